@@ -1,0 +1,46 @@
+# The two commands of the README: `make check` and `make demo`.
+# Everything is built with CMake and Ninja under build/ (and build-asan/, build-fuzz/).
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 20
+CMAKE_FLAGS ?=
+
+.PHONY: all bootstrap build test asan fuzz check demo media clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap
+
+build: bootstrap
+	cmake -S . -B build -G Ninja -DORV_WERROR=ON $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS)
+
+media:
+	@scripts/fetch-media
+
+test: build media
+	ctest --test-dir build --output-on-failure -j $(JOBS)
+
+asan: bootstrap media
+	cmake -S . -B build-asan -G Ninja -DORV_WERROR=ON -DORV_SANITIZE=ON -DORV_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+fuzz: bootstrap
+	@if command -v clang++ >/dev/null 2>&1; then \
+	  cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	    -DORV_FUZZ=ON -DORV_TESTS=OFF -DORV_BENCH=OFF -DORV_WERROR=ON $(CMAKE_FLAGS) && \
+	  cmake --build build-fuzz -j $(JOBS) && \
+	  scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS); \
+	else echo "clang is not installed: fuzz targets skipped"; fi
+
+check: test asan fuzz
+	@echo "make check: all passed"
+
+demo: build
+	@scripts/demo
+
+clean:
+	rm -rf build build-asan build-fuzz

@@ -1,0 +1,41 @@
+# The two shared libraries. Each takes its subsystems' static libraries whole; symbols
+# are hidden by default and the public headers mark what is exported. Both libraries
+# bind their own calls to their own definitions (-Bsymbolic), so a program that loads
+# both never has one library's file layer allocate through the other's memory functions.
+
+function(orv_shared_library name)
+  cmake_parse_arguments(ARG "" "VERSION_SCRIPT" "WHOLE;LINKS" ${ARGN})
+  add_library(${name} SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/include)
+  set(archives)
+  foreach(part ${ARG_WHOLE})
+    list(APPEND archives $<TARGET_FILE:${part}>)
+  endforeach()
+  add_dependencies(${name} ${ARG_WHOLE})
+  # The parts whole, then the parts again for what they need themselves (system
+  # libraries); the second mention pulls in nothing twice.
+  target_link_libraries(${name} PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive
+                        ${ARG_WHOLE} ${ARG_LINKS})
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  if(ARG_VERSION_SCRIPT)
+    target_link_options(${name} PRIVATE -Wl,--version-script=${ARG_VERSION_SCRIPT})
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${ARG_VERSION_SCRIPT})
+  endif()
+endfunction()
+
+set(ORVUTIL_PARTS orv_filetimer orv_core orv_mem_heap orv_platform)
+foreach(part orv_audio orv_vexdec orv_huff)
+  if(TARGET ${part})
+    list(APPEND ORVUTIL_PARTS ${part})
+  endif()
+endforeach()
+orv_shared_library(orvutil WHOLE ${ORVUTIL_PARTS})
+
+set(ZELMMAKE_PARTS orv_filetimer orv_mem_hooks orv_platform)
+foreach(part orv_audio_enc)
+  if(TARGET ${part})
+    list(APPEND ZELMMAKE_PARTS ${part})
+  endif()
+endforeach()
+orv_shared_library(zelmmake WHOLE ${ZELMMAKE_PARTS}
+                   VERSION_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/zelmmake.map)

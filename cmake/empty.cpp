@@ -1,0 +1,1 @@
+// A shared library needs at least one source of its own; everything else comes from its parts.
