@@ -16,7 +16,12 @@ function(orv_shared_library name)
   # libraries); the second mention pulls in nothing twice.
   target_link_libraries(${name} PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive
                         ${ARG_WHOLE} ${ARG_LINKS})
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic)
+  if(NOT ORV_SANITIZE AND NOT ORV_FUZZ)
+    # Sanitizer runtimes are resolved by the program, so only plain builds can insist
+    # that the library needs nothing it does not name.
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   if(ARG_VERSION_SCRIPT)
     target_link_options(${name} PRIVATE -Wl,--version-script=${ARG_VERSION_SCRIPT})
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${ARG_VERSION_SCRIPT})
