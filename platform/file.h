@@ -22,6 +22,8 @@ size_t Read(FileHandle file, void *destination, size_t count);
 size_t Write(FileHandle file, const void *source, size_t count);
 // Moves the file pointer; false when the OS refuses.
 bool Seek(FileHandle file, uint64_t offset);
+// The file pointer's offset, or -1 when the OS cannot tell.
+int64_t Tell(FileHandle file);
 // The file's size, or -1 when the OS cannot tell.
 int64_t Size(FileHandle file);
 // Asks the OS to put the file's data on disk.

@@ -65,6 +65,11 @@ size_t Write(FileHandle file, const void *source, size_t count) {
   return done;
 }
 
+int64_t Tell(FileHandle file) {
+  off_t at = lseek(Fd(file), 0, SEEK_CUR);
+  return at < 0 ? -1 : static_cast<int64_t>(at);
+}
+
 bool Seek(FileHandle file, uint64_t offset) {
   return lseek(Fd(file), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
