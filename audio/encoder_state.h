@@ -1,0 +1,30 @@
+// The encoder instance: one block from orvmalloc with the stream parameters, the
+// sample buffer, the coded-frame area, the floors carried between frames and every
+// per-frame work area, so that coding allocates nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "audio/format.h"
+#include "audio/stream_params.h"
+#include "taudio.h"
+
+struct TAEncoder {
+  taudio::StreamParams params;
+  uint32_t channels = 0;
+  float scale = 0;  // 1 / sqrt(N)
+  bool first_frame = true;
+  uint32_t total_represented = 0;  // decoded bytes accounted for so far
+  uint32_t total_input = 0;        // sample bytes received so far
+  std::array<float, taudio::kMaxBands> spreading_norms{};
+  std::array<float, taudio::kMaxBands> step_floors{};
+  RealFFTTables tables;
+  std::array<float, 256> steps_by_index{};
+  alignas(32) std::array<int16_t, taudio::kMaxFrameLength> samples{};
+  alignas(32) std::array<uint8_t, taudio::kMaxFrameBytes> frame{};
+  alignas(32) std::array<float, taudio::kMaxFrameLength> coefficients{};
+  alignas(32) std::array<float, taudio::kMaxFrameLength / 2> power{};
+  alignas(32) std::array<int16_t, taudio::kMaxFrameLength> quantised{};
+  std::array<uint8_t, taudio::kMaxFrameLength / taudio::kGroupCoefficients> widths{};
+};

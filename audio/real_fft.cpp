@@ -1,0 +1,173 @@
+// The codec's one transform: a real DFT of n = 4..4096 points done as a complex FFT of
+// n/2 points (radix-2, decimation in frequency, then bit reversal) with a real post-
+// or pre-processing pass. Tables live in the caller's RealFFTTables:
+//   table[0 .. nw)        cos, sin pairs of 2 pi k / (2 nw) for k < nw / 2, that is a
+//                         quarter circle for the longest complex FFT built;
+//   table[nw .. nw + nc)  c[0] = cos(pi/4), c[j] = cos(j d) / 2 and c[nc - j] =
+//                         sin(j d) / 2 for 0 < j < nc/2, c[nc/2] = c[0] / 2, d = pi/(2 nc).
+// Shorter transforms read the same tables with a stride. All arithmetic on the data is
+// single precision; the tables are computed in extended precision.
+#include <bit>
+#include <cmath>
+#include <utility>
+
+#include "taudio.h"
+
+namespace taudio {
+
+namespace {
+
+constexpr uint32_t kMaxLength = 4 * TAUDIO_FFT_TABLE_FLOATS / 2;
+constexpr long double kPi = 3.141592653589793238462643383279502884L;
+
+bool IsSupportedLength(uint32_t n) { return n >= 4 && n <= kMaxLength && std::has_single_bit(n); }
+
+void BuildTwiddles(float *w, uint32_t nw) {
+  const uint32_t pairs = nw / 2;
+  for (uint32_t k = 0; k < pairs; ++k) {
+    const long double angle = kPi * k / nw;
+    w[2 * k] = static_cast<float>(std::cos(angle));
+    w[2 * k + 1] = static_cast<float>(std::sin(angle));
+  }
+  if (nw & 1) w[nw - 1] = 1.0f;
+}
+
+void BuildCosines(float *c, uint32_t nc) {
+  c[0] = static_cast<float>(std::cos(kPi / 4));
+  if (nc < 2) return;
+  const uint32_t h = nc / 2;
+  const long double delta = (kPi / 4) / h;
+  c[h] = 0.5f * c[0];
+  for (uint32_t j = 1; j < h; ++j) {
+    c[j] = static_cast<float>(0.5L * std::cos(j * delta));
+    c[nc - j] = static_cast<float>(0.5L * std::sin(j * delta));
+  }
+}
+
+// Makes sure the tables serve a transform of n points.
+void PrepareTables(uint32_t n, RealFFTTables &t) {
+  auto &nw = t.counts[0];
+  auto &nc = t.counts[1];
+  constexpr int32_t kMaxCount = TAUDIO_FFT_TABLE_FLOATS / 2;
+  if (nw <= 0 || nw > kMaxCount || nc < 0 || nc > kMaxCount) {  // nothing built yet
+    nw = 0;
+    nc = 0;
+  }
+  bool rebuilt = false;
+  if (static_cast<int64_t>(n) > 4 * static_cast<int64_t>(nw)) {
+    nw = static_cast<int32_t>(n / 4);
+    BuildTwiddles(t.table, static_cast<uint32_t>(nw));
+    rebuilt = true;
+  }
+  if (rebuilt || static_cast<int64_t>(n) > 4 * static_cast<int64_t>(nc)) {
+    nc = static_cast<int32_t>(n / 4);
+    BuildCosines(t.table + nw, static_cast<uint32_t>(nc));
+  }
+}
+
+void BitReverse(float *a, uint32_t m) {
+  for (uint32_t i = 0, j = 0; i < m; ++i) {
+    if (i < j) {
+      std::swap(a[2 * i], a[2 * j]);
+      std::swap(a[2 * i + 1], a[2 * j + 1]);
+    }
+    uint32_t bit = m >> 1;
+    while (bit && (j & bit)) {
+      j ^= bit;
+      bit >>= 1;
+    }
+    j |= bit;
+  }
+}
+
+// Complex FFT of m points in place, exponent sign + (Inverse false) or - (true),
+// unscaled. tw holds cos, sin of 2 pi k / mt for k < mt / 4, where mt = m * stride.
+template <bool Inverse>
+void ComplexFFT(float *a, uint32_t m, const float *tw, uint32_t stride) {
+  for (uint32_t len = m; len >= 4; len >>= 1) {
+    const uint32_t half = len / 2;
+    const uint32_t quarter = half / 2;
+    const uint32_t step = stride * (m / len);
+    for (uint32_t b = 0; b < m; b += len) {
+      float *p = a + 2 * b;
+      float *q = p + 2 * half;
+      for (uint32_t j = 0; j < half; ++j) {
+        float wr, wi;
+        if (j < quarter) {
+          wr = tw[2 * j * step];
+          wi = tw[2 * j * step + 1];
+        } else {  // w(j) = i * w(j - quarter)
+          wr = -tw[2 * (j - quarter) * step + 1];
+          wi = tw[2 * (j - quarter) * step];
+        }
+        if constexpr (Inverse) wi = -wi;
+        const float ur = p[2 * j], ui = p[2 * j + 1];
+        const float vr = q[2 * j], vi = q[2 * j + 1];
+        p[2 * j] = ur + vr;
+        p[2 * j + 1] = ui + vi;
+        const float dr = ur - vr, di = ui - vi;
+        q[2 * j] = dr * wr - di * wi;
+        q[2 * j + 1] = dr * wi + di * wr;
+      }
+    }
+  }
+  for (uint32_t b = 0; b < m; b += 2) {
+    float *p = a + 2 * b;
+    const float ur = p[0], ui = p[1], vr = p[2], vi = p[3];
+    p[0] = ur + vr;
+    p[1] = ui + vi;
+    p[2] = ur - vr;
+    p[3] = ui - vi;
+  }
+  BitReverse(a, m);
+}
+
+// Combines the complex FFT of the even/odd samples into the real spectrum (forward)
+// or splits the real spectrum back (inverse); bins k and m - k are done together.
+template <bool Inverse>
+void RealPass(float *a, uint32_t m, const float *c, uint32_t nc, uint32_t stride) {
+  for (uint32_t k = 1; k < m / 2; ++k) {
+    const uint32_t j = m - k;
+    const float wr = 0.5f - c[nc - k * stride];
+    const float wi = Inverse ? -c[k * stride] : c[k * stride];
+    const float ar = a[2 * k], ai = a[2 * k + 1];
+    const float br = a[2 * j], bi = a[2 * j + 1];
+    const float dr = ar - br, di = ai + bi;
+    const float vr = wr * dr - wi * di;
+    const float vi = wr * di + wi * dr;
+    a[2 * k] = ar - vr;
+    a[2 * k + 1] = ai - vi;
+    a[2 * j] = br + vr;
+    a[2 * j + 1] = bi - vi;
+  }
+}
+
+}  // namespace
+
+}  // namespace taudio
+
+extern "C" ORV_API void RealFFT(uint32_t n, int32_t direction, float *data, RealFFTTables *tables) noexcept {
+  using namespace taudio;
+  if (!data || !tables || !IsSupportedLength(n)) return;
+  PrepareTables(n, *tables);
+  const auto nw = static_cast<uint32_t>(tables->counts[0]);
+  const auto nc = static_cast<uint32_t>(tables->counts[1]);
+  const float *tw = tables->table;
+  const float *c = tables->table + nw;
+  const uint32_t m = n / 2;
+  const uint32_t tw_stride = 4 * nw / n;
+  const uint32_t c_stride = 4 * nc / n;
+  if (direction >= 0) {
+    ComplexFFT<false>(data, m, tw, tw_stride);
+    RealPass<false>(data, m, c, nc, c_stride);
+    const float a0 = data[0], a1 = data[1];
+    data[0] = a0 + a1;
+    data[1] = a0 - a1;
+  } else {
+    const float half_difference = 0.5f * (data[0] - data[1]);
+    data[1] = half_difference;
+    data[0] -= half_difference;
+    RealPass<true>(data, m, c, nc, c_stride);
+    ComplexFFT<true>(data, m, tw, tw_stride);
+  }
+}
