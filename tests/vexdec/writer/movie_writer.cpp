@@ -153,7 +153,7 @@ struct BigTree {
 // Walks every value a movie's frames code, per tree, in stream order.
 template <typename F>
 void ForEachValue(const Movie &m, const Frame &f, F &&emit) {
-  for (const Run &r : f.runs) {
+  for (const BlockRun &r : f.runs) {
     uint32_t type = r.kind | r.length_index << 2 | (r.kind == kSolid ? uint32_t{r.color} << 8 : 0);
     emit(kTypeTree, static_cast<uint16_t>(type), -1);
     if (r.kind == kFull && m.vxr4) emit(-1, 0, r.full_mode);
@@ -299,7 +299,7 @@ std::vector<std::vector<uint8_t>> RenderFrames(const Movie &m) {
   };
   for (const Frame &f : m.frames) {
     uint32_t pos = 0;
-    for (const Run &r : f.runs) {
+    for (const BlockRun &r : f.runs) {
       uint32_t n = std::min(RunLength(r.length_index), total - pos);
       size_t vi = 0;
       for (uint32_t b = 0; b < n; ++b, ++pos) {
@@ -371,7 +371,7 @@ Movie RandomMovie(uint32_t seed, uint32_t width, uint32_t height, uint32_t frame
     }
     uint32_t pos = 0;
     while (pos < total) {
-      Run r;
+      BlockRun r;
       r.kind = pick(4);
       if (fi == 0 && r.kind == kSkip) r.kind = kSolid;  // the first frame covers the picture
       r.length_index = pick(10) == 0 ? 59 + pick(5) : pick(12);

@@ -27,7 +27,7 @@ class BitWriter {
 enum : uint32_t { kTwoColor = 0, kFull = 1, kSkip = 2, kSolid = 3 };
 enum : int { kMaskTree = 0, kColorTree = 1, kFullTree = 2, kTypeTree = 3 };
 
-struct Run {
+struct BlockRun {
   uint32_t kind = kSkip;
   uint32_t length_index = 0;   // run length from the 64-entry table
   uint8_t color = 0;           // solid runs
@@ -41,7 +41,7 @@ struct Run {
 struct Frame {
   std::optional<std::vector<uint8_t>> palette_codes;  // chunk without its length byte
   std::vector<std::pair<int, std::vector<uint8_t>>> audio;  // (track, raw bytes)
-  std::vector<Run> runs;
+  std::vector<BlockRun> runs;
   std::optional<std::vector<uint8_t>> raw_video;  // replaces the coded runs
   uint32_t size_flag_bits = 0;
 };
