@@ -1,5 +1,6 @@
 // Stepping through a movie: waiting, decoding, advancing, seeking and the summary.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/clock.h"
 #include "vexdec/state.h"
@@ -86,7 +87,11 @@ extern "C" ORV_API uint32_t VexDecodeFrame(Vex *vex) noexcept {
   if (p.target.attached) {
     p.rects = vexor::RectIteration{};
     uint64_t t0 = orv::platform::MonotonicNanos();
-    if (p.video) vexor::DecodeVideo(p);
+    if (p.video && !p.record_damaged) {
+      vexor::DecodeVideo(p);
+    } else if (p.target.map) {
+      std::memset(p.target.map.data(), 0, p.target.map.size());  // nothing was drawn
+    }
     p.rects.armed = true;
     s.video_nanos += orv::platform::MonotonicNanos() - t0;
   }
