@@ -1,0 +1,38 @@
+#include "player/window_style.h"
+
+#include "player/settings.h"
+
+namespace orv::player {
+
+WindowStyle StyleFromFlags(uint32_t window_flags) {
+  WindowStyle style;
+  style.caption = (window_flags & window_flag::kNoCaption) == 0;
+  if (window_flags & window_flag::kThinBorder) {
+    style.frame = WindowStyle::Frame::kThin;
+  } else if (window_flags & window_flag::kNoDialogFrame) {
+    style.frame = WindowStyle::Frame::kNone;
+  }
+  style.always_on_top = (window_flags & window_flag::kAlwaysOnTop) != 0;
+  return style;
+}
+
+Uint32 SdlWindowFlags(const WindowStyle &style) {
+  Uint32 flags = 0;
+  if (!style.caption) flags |= SDL_WINDOW_BORDERLESS;
+  if (style.always_on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  return flags;
+}
+
+Point ClientPosition(int32_t x, int32_t y, Extent screen, Extent client, Point frame_offset) {
+  return {x == kCentred ? (screen.width - client.width) / 2 : x + frame_offset.x,
+          y == kCentred ? (screen.height - client.height) / 2 : y + frame_offset.y};
+}
+
+int SnapToEight(int x) {
+  constexpr int kStep = 8;
+  const int shifted = x + kStep / 2;
+  const int floor = shifted >= 0 ? shifted / kStep : -((-shifted + kStep - 1) / kStep);
+  return floor * kStep;
+}
+
+}  // namespace orv::player
