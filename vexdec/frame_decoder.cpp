@@ -28,7 +28,7 @@ class FrameDecoder {
         map_(t_.map.data()),
         reader_(p.video, p.video_size) {}
 
-  bool Run() {
+  [[gnu::always_inline]] bool Run() {
     const uint32_t total = t_.total_blocks();
     const uint32_t per_row = t_.blocks_per_row;
     const ptrdiff_t block_row_step = lines_.row_step * 4;
@@ -68,13 +68,13 @@ class FrameDecoder {
   }
 
  private:
-  uint32_t Value(const DecodeTree &t) { return DecodeValue(t, marker_, reader_); }
+  [[gnu::always_inline]] uint32_t Value(const DecodeTree &t) { return DecodeValue(t, marker_, reader_); }
 
   uint8_t *At(uint8_t *row, uint32_t bx) const {
     return row + static_cast<size_t>(bx) * 4 * sizeof(Px);
   }
 
-  void DrawRun(uint32_t kind, uint32_t color, uint32_t run, uint32_t &bx, uint8_t *&row,
+  [[gnu::always_inline]] void DrawRun(uint32_t kind, uint32_t color, uint32_t run, uint32_t &bx, uint8_t *&row,
                uint32_t per_row, ptrdiff_t block_row_step) {
     FullMode mode = FullMode::kNormal;
     if (kind == kKindFull && t_.vxr4) {
@@ -108,7 +108,7 @@ class FrameDecoder {
     }
   }
 
-  void FullBlock(FullMode mode, uint8_t *dst) {
+  [[gnu::always_inline]] void FullBlock(FullMode mode, uint8_t *dst) {
     switch (mode) {
       case FullMode::kNormal:
         for (int r = 0; r < 4; ++r) {

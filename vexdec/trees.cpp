@@ -67,6 +67,7 @@ struct ScratchTree {
   std::vector<Kind> kind;
   std::array<uint32_t, 3> slots{};
   bool present = false;
+  bool has_cache_leaf = false;
 };
 
 bool ReadBigTree(TreeReader &r, uint32_t capacity, ScratchTree &out) {
@@ -109,6 +110,7 @@ bool ReadBigTree(TreeReader &r, uint32_t capacity, ScratchTree &out) {
     for (int s = 0; s < 3; ++s) {
       if (!placed[s] && v == escape[s]) {
         placed[s] = true;
+        out.has_cache_leaf = true;
         out.slots[s] = index;
         kind = Kind::kSlot;
         v = 0;
@@ -198,6 +200,7 @@ bool TreeSet::Build(std::span<const uint8_t> tree_data, const std::array<uint32_
     d.node_count = static_cast<uint32_t>(s.value.size());
     d.present = s.present;
     d.slots = s.slots;
+    d.has_cache_leaf = s.has_cache_leaf;
     d.reset_value = 0;
     d.lookup_bits = t == static_cast<int>(Tree::kType) ? kTypeLookupBits : kDataLookupBits;
     d.lookup_mask = (1u << d.lookup_bits) - 1;

@@ -28,6 +28,8 @@ struct DecodeTree {
   uint32_t node_count = 0;
   uint32_t reset_value = 0;         // cache content at each frame start
   bool present = false;
+  // Without cache leaves the cache can never be read, so decoding need not keep it.
+  bool has_cache_leaf = false;
 };
 
 class TreeSet {
@@ -62,7 +64,7 @@ class TreeSet {
 
 // Decodes one value and updates the tree's cache.
 template <bool kWide>
-inline uint32_t DecodeValue(const DecodeTree &t, uint32_t marker, BitReader<kWide> &r) {
+[[gnu::always_inline]] inline uint32_t DecodeValue(const DecodeTree &t, uint32_t marker, BitReader<kWide> &r) {
   r.Ensure(t.lookup_bits);
   uint32_t e = t.lookup[r.Peek() & t.lookup_mask];
   r.Skip(e & 0xFF);
@@ -79,6 +81,7 @@ inline uint32_t DecodeValue(const DecodeTree &t, uint32_t marker, BitReader<kWid
     } while ((n & 0xFFFF) == marker);
   }
   uint32_t v = n >> 16;
+  if (!t.has_cache_leaf) return v;
   uint32_t *nodes = t.nodes;
   uint32_t s0 = nodes[t.slots[0]];
   if ((s0 >> 16) != v) {
