@@ -138,9 +138,9 @@ std::optional<int32_t> CommandText::TakeNumber(char letter) {
     size_t p = at + 2;
     const bool negative = p < text_.size() && text_[p] == '-';
     if (negative) ++p;
-    if (p == text_.size() || !IsDigit(text_[p])) continue;
+    if (p == text_.size() || !IsDigit(text_[p]) || IsNameAt(p)) continue;
     int64_t magnitude = 0;
-    for (; p < text_.size() && IsDigit(text_[p]); ++p) {
+    for (; p < text_.size() && IsDigit(text_[p]) && !IsNameAt(p); ++p) {
       magnitude = std::min(magnitude * 10 + (text_[p] - '0'), kLargestMagnitude);
     }
     Erase(at, p - at);

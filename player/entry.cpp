@@ -1,6 +1,7 @@
 #include "player/entry.h"
 
 #include "player/messages.h"
+#include "player/sdl_message_box.h"
 #include "player/self_play_areas.h"
 
 namespace orv::player {
@@ -21,6 +22,7 @@ EntryResult StartPlayer(std::span<const char *const> arguments, std::string_view
 }
 
 EntryResult StartPlayer(std::span<const char *const> arguments) {
+  InstallSdlMessageBox();
   return StartPlayer(arguments, DefaultArgumentText(), StringAreaText(), SystemParseEnvironment());
 }
 

@@ -22,7 +22,8 @@ struct EntryResult {
 EntryResult StartPlayer(std::span<const char *const> arguments, std::string_view default_text,
                         std::string_view string_area_text, const ParseEnvironment &environment,
                         int host_reply_timeout_ms = kDefaultHostReplyTimeoutMs);
-// The same with the program's own areas, profile and file system.
+// The same with the program's own areas, profile and file system; the program's
+// message boxes are SDL's from then on.
 EntryResult StartPlayer(std::span<const char *const> arguments);
 
 // After the loop: the report to a host that is still there and wants it.

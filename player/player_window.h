@@ -26,6 +26,7 @@ class PlayerWindow {
   static std::unique_ptr<PlayerWindow> Create(const Settings &settings);
 
  private:
+  // Only Create makes windows.
   struct Key {
     explicit Key() = default;
   };

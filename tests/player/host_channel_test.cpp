@@ -167,6 +167,17 @@ TEST(HostChannel, BrokenHostsAreDropped) {
   }
 }
 
+TEST(HostChannel, HostGoneBeforeTheReportIsNoSignal) {
+  FakeHost host;
+  host.Answer(0, "Other");
+  auto channel = HostChannel::Open(host.TakePlayerEnd());
+  channel->Greet();
+  ASSERT_TRUE(channel->connected());
+  host.Close();
+  channel->SendReport();  // a broken pipe here must not end the program
+  EXPECT_FALSE(channel->connected());
+}
+
 TEST(HostChannel, OnlySocketsAreHosts) {
   EXPECT_FALSE(HostChannel::Open(-1));
   int pipe_ends[2];

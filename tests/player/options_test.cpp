@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "player/fake_files.h"
+#include "support/media.h"
 
 namespace orv::player {
 namespace {
@@ -190,6 +194,41 @@ TEST(CommandLineParse, SwitchLettersInsideNamesAreLeftAlone) {
   EXPECT_EQ(parsed.settings.loop_count, 3);
   ASSERT_EQ(parsed.movies.size(), 1u);
   EXPECT_EQ(parsed.movies[0].path, "/movies/Loop.vxr");
+}
+
+TEST(CommandLineParse, RealFilesAreNamesAndDirectoriesAreNot) {
+  const std::string dir = orv::test::TempDir();
+  const std::string movie = dir + "/Movie Loop.vxr";
+  const std::string bare = dir + "/intro";
+  std::ofstream(movie) << "x";
+  std::ofstream(bare + ".Vxr") << "x";
+  const auto environment = SystemParseEnvironment();
+  const auto parsed = Parse("\"" + movie + "\" " + bare + " /L3", environment);
+  ASSERT_TRUE(parsed.ok);
+  EXPECT_EQ(parsed.settings.loop_count, 3);
+  const std::vector<MovieName> expected = {{MovieName::Kind::kFile, movie, 0},
+                                           {MovieName::Kind::kFile, bare + ".Vxr", 0}};
+  EXPECT_EQ(parsed.movies, expected);
+  // A directory is no movie: its slashes are read as switches.
+  EXPECT_FALSE(Parse(dir, environment).ok);
+  std::filesystem::remove_all(dir);
+}
+
+// Whatever the text, the parse ends in settings or the usage message: nothing read
+// or written out of bounds (the sanitizer build checks), and a result that holds.
+TEST(CommandLineParse, AnyTextParsesSafely) {
+  const std::string alphabet = "/-\"PLFXIAVW!019, :|.aZ\t";
+  const auto environment = FakeEnvironment({"a", "/P.Vxr", "a,b", "/a|"}, "/L2 /-P \"q");
+  std::mt19937 random(20240601);
+  for (int round = 0; round < 3000; ++round) {
+    std::string line(random() % 24, ' ');
+    for (char &c : line) c = alphabet[random() % alphabet.size()];
+    const ParsedCommandLine parsed = Parse(line, environment);
+    if (!parsed.ok) continue;
+    EXPECT_FALSE(parsed.movies.empty()) << line;
+    EXPECT_GE(parsed.settings.loop_count, kEndless) << line;
+    EXPECT_LE(parsed.settings.x, kMaxWindowCoordinate) << line;
+  }
 }
 
 }  // namespace
