@@ -1,0 +1,145 @@
+// Movies written by the encoder and read back by the decoder: lossless coding gives
+// back every frame exactly in every format and line mode, with and without the ring
+// frame; lossy coding keeps within its tolerance and gets smaller as it grows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "vexenc_test_util.h"
+
+namespace vexenc::testing {
+namespace {
+
+struct Case {
+  const char *name;
+  Format format;
+  bool ring;
+  LineMode lines;
+  uint32_t width, height, frames;
+};
+
+class LosslessRoundTrip : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LosslessRoundTrip, DecodesEveryFrameExactly) {
+  const Case c = GetParam();
+  const auto movie = MakeMovie(c.width, c.height, c.frames);
+  Options o;
+  o.format = c.format;
+  o.ring_frame = c.ring;
+  o.line_mode = c.lines;
+  o.frame_rate = -3337;
+  const std::string path = orv::test::TempDir() + "/m.vxr";
+  ASSERT_EQ(Encode(movie, c.width, c.height, o, path), "");
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+  // Playing order: every frame, then (ring) the ring frame and frame 1 again, or
+  // (no ring) frame 0 again decoded from scratch.
+  const uint32_t records = c.frames + 2;
+  const Decoded d = DecodeFile(path, records, VEX_OPEN_NORMAL_LINES);
+  ASSERT_EQ(d.frames.size(), records);
+  const uint32_t w = (c.width + 3) / 4 * 4, h = (c.height + 3) / 4 * 4;
+  EXPECT_EQ(d.header.Width, w);
+  EXPECT_EQ(d.header.Height, h);
+  EXPECT_EQ(d.header.FrameCount, c.frames);
+  EXPECT_EQ(d.header.FrameRate, -3337);
+  EXPECT_EQ(std::memcmp(d.header.Magic, c.format == Format::kVxr4 ? "VXR4" : "VXR2", 4), 0);
+  const uint32_t flags = (c.ring ? 1u : 0u) | (c.lines == LineMode::kInterlaced ? 2u : 0u) |
+                         (c.lines == LineMode::kDoubled ? 4u : 0u);
+  EXPECT_EQ(d.header.Flags, flags);
+
+  for (uint32_t i = 0; i < records; ++i) {
+    const uint32_t shown = i < c.frames ? i : (i - c.frames) % c.frames;
+    const Picture &src = movie[shown];
+    EXPECT_EQ(d.palettes[i], ShownPalette(src.palette)) << "record " << i;
+    // The source picture, with padding by repetition of the last column and row.
+    bool same = true;
+    for (uint32_t y = 0; y < h && same; ++y) {
+      for (uint32_t x = 0; x < w && same; ++x) {
+        const uint8_t want = src.pixels[std::min(y, c.height - 1) * c.width + std::min(x, c.width - 1)];
+        same = d.frames[i][y * w + x] == want;
+        EXPECT_TRUE(same) << "record " << i << " pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Movies, LosslessRoundTrip,
+    ::testing::Values(Case{"Vxr4", Format::kVxr4, false, LineMode::kNormal, 96, 64, 6},
+                      Case{"Vxr2", Format::kVxr2, false, LineMode::kNormal, 96, 64, 6},
+                      Case{"Vxr4Ring", Format::kVxr4, true, LineMode::kNormal, 96, 64, 6},
+                      Case{"Vxr2Ring", Format::kVxr2, true, LineMode::kNormal, 96, 64, 5},
+                      Case{"OneFrameRing", Format::kVxr4, true, LineMode::kNormal, 32, 16, 1},
+                      Case{"Interlaced", Format::kVxr4, false, LineMode::kInterlaced, 64, 32, 4},
+                      Case{"Doubled", Format::kVxr2, true, LineMode::kDoubled, 64, 32, 4},
+                      Case{"PaddedOddSize", Format::kVxr4, false, LineMode::kNormal, 61, 30, 4},
+                      Case{"TinyPadded", Format::kVxr4, true, LineMode::kNormal, 1, 1, 3},
+                      Case{"LongRuns", Format::kVxr4, false, LineMode::kNormal, 1024, 64, 3}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The file's own line modes: interlaced movies fill every other line of a target
+// twice the height, line-doubled movies every line, each coded row twice.
+TEST(LineModes, DecoderShowsCodedRowsAsFlagged) {
+  const uint32_t w = 32, h = 16;
+  const auto movie = MakeMovie(w, h, 2);
+  for (LineMode mode : {LineMode::kInterlaced, LineMode::kDoubled}) {
+    Options o;
+    o.line_mode = mode;
+    const std::string path = orv::test::TempDir() + "/m.vxr";
+    ASSERT_EQ(Encode(movie, w, h, o, path), "");
+    const Decoded d = DecodeFile(path, 2);
+    ASSERT_EQ(d.header.Height, 2 * h);
+    for (uint32_t y = 0; y < 2 * h; ++y) {
+      const bool coded = mode == LineMode::kDoubled || y % 2 == 0;
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint8_t want = coded ? movie[1].pixels[(y / 2) * w + x] : 0;
+        ASSERT_EQ(d.frames[1][y * w + x], want) << "line " << y;
+      }
+    }
+  }
+}
+
+// Error of every decoded pixel against its source, per colour component, with the
+// colours the decoder shows.
+int WorstError(const Decoded &d, const std::vector<Picture> &movie, uint32_t w) {
+  int worst = 0;
+  for (size_t f = 0; f < movie.size(); ++f) {
+    const Palette shown = ShownPalette(movie[f].palette);
+    for (size_t i = 0; i < movie[f].pixels.size(); ++i) {
+      const uint32_t got = d.frames[f][(i / w) * w + i % w], want = movie[f].pixels[i];
+      for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(shown[3 * got + k] - shown[3 * want + k]));
+    }
+  }
+  return worst;
+}
+
+TEST(Lossy, StaysWithinToleranceAndShrinksAsQualityRises) {
+  const uint32_t w = 128, h = 64, frames = 8;
+  const auto movie = MakeMovie(w, h, frames, 5);
+  uint64_t previous = UINT64_MAX;
+  for (Format format : {Format::kVxr4, Format::kVxr2}) {
+    previous = UINT64_MAX;
+    for (int q : {0, 4, 8, 16, 40, 100}) {
+      Options o;
+      o.format = format;
+      o.quality = q;
+      o.ring_frame = true;
+      const std::string path = orv::test::TempDir() + "/m.vxr";
+      ASSERT_EQ(Encode(movie, w, h, o, path), "");
+      const uint64_t size = std::filesystem::file_size(path);
+      const Decoded d = DecodeFile(path, frames + 2);
+      ASSERT_EQ(d.frames.size(), frames + 2u);
+      EXPECT_LE(WorstError(d, movie, w), q) << "quality " << q;
+      EXPECT_LT(size, previous) << "quality " << q;
+      previous = size;
+      // The ring frame lands exactly on the first frame as decoded, so the loop
+      // continues with the second frame as it was first shown.
+      EXPECT_EQ(d.frames[frames], d.frames[0]) << "quality " << q;
+      EXPECT_EQ(d.frames[frames + 1], d.frames[1]) << "quality " << q;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vexenc::testing
