@@ -118,25 +118,23 @@ extern "C" ORV_API uint32_t VexNextRect(Vex *vex, uint32_t mode) noexcept {
     Rect r;
     if (it.scanner_done || !NextMerged(t, it, r)) {
       it.scanner_done = true;
-      if (it.pending.empty()) {
+      if (it.pending_count == 0) {
         it.armed = false;
         return 0;
       }
-      Publish(*vex, it.pending.front());
-      it.pending.pop_front();
+      Publish(*vex, it.PopPending());
       return 1;
     }
     r = ToTarget(t, *vex, r);
-    auto joined = std::find_if(it.pending.begin(), it.pending.end(),
-                               [&](const Rect &q) { return Continues(q, r); });
-    if (joined != it.pending.end()) {
+    auto end = it.pending.begin() + it.pending_count;
+    auto joined = std::find_if(it.pending.begin(), end, [&](const Rect &q) { return Continues(q, r); });
+    if (joined != end) {
       *joined = Union(*joined, r);
       continue;
     }
-    it.pending.push_back(r);
-    if (it.pending.size() > 4) {
-      Publish(*vex, it.pending.front());
-      it.pending.pop_front();
+    it.PushPending(r);
+    if (it.pending_count > 4) {
+      Publish(*vex, it.PopPending());
       return 1;
     }
   }

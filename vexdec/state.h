@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 
 #include "vexdec/format.h"
 #include "vexdec/memory.h"
@@ -27,7 +26,17 @@ struct RectIteration {
   bool have_lookahead = false;
   Rect lookahead;
   bool scanner_done = false;
-  std::deque<Rect> pending;
+  // Rectangles held back in case the next one continues them (one more while a
+  // fifth is being handed out).
+  std::array<Rect, 5> pending{};
+  uint32_t pending_count = 0;
+  void PushPending(const Rect &r) { pending[pending_count++] = r; }
+  Rect PopPending() {
+    Rect r = pending[0];
+    for (uint32_t i = 1; i < pending_count; ++i) pending[i - 1] = pending[i];
+    --pending_count;
+    return r;
+  }
 };
 
 struct Stats {

@@ -405,3 +405,28 @@ TEST_F(DebugMessages, OpenFailuresAndSuccess) {
 
 }  // namespace
 }  // namespace vexor::testing
+
+namespace vexor::testing {
+namespace {
+
+TEST(Buffering, SlowDeviceTakesItsTime) {
+  orv::platform::ManualClock clock;  // the simulated device waits on this clock
+  Movie m = RandomMovie(44, 64, 32, 3, false);
+  auto image = WriteMovie(m);
+  std::string path = WriteTemp(image);
+  VexSetReadSpeed(1000);  // a thousand bytes a second: a millisecond a byte
+  Vex *v = VexOpen(path.c_str(), VEX_OPEN_READ_SPEED | VEX_OPEN_PRELOAD, -1);
+  ASSERT_NE(v, nullptr);
+  VexSummary s{};
+  VexGetSummary(v, &s);
+  uint32_t tree_bytes;
+  std::memcpy(&tree_bytes, &image[52], 4);
+  uint32_t records = static_cast<uint32_t>(image.size() - 104 - 5 * 3 - tree_bytes);
+  EXPECT_GE(s.OpenTime, records);
+  EXPECT_LE(s.OpenTime, records + 2);
+  VexClose(v);
+  VexSetReadSpeed(0);
+}
+
+}  // namespace
+}  // namespace vexor::testing

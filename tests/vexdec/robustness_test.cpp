@@ -56,11 +56,11 @@ TEST(DamagedFiles, OpenFailsWithItsReason) {
     const char *message;
   } cases[] = {
       {"not a movie", [](auto &b) { b[3] = '3'; }, kMsgNotVexor},
-      {"header cut", [](auto &b) { b.resize(60); }, kMsgNotVexor},
+      {"header cut", [](auto &b) { b.erase(b.begin() + 60, b.end()); }, kMsgNotVexor},
       {"no frames", [](auto &b) { Put32(b, 12, 0); }, kMsgBadTables},
       {"tables past the end", [](auto &b) { Put32(b, 12, 1000); }, kMsgTooShort},
       {"tree data past the end", [](auto &b) { Put32(b, 52, 0x10000000); }, kMsgTooShort},
-      {"records past the end", [](auto &b) { b.resize(b.size() - 4); }, kMsgTooShort},
+      {"records past the end", [](auto &b) { b.erase(b.end() - 4, b.end()); }, kMsgTooShort},
       {"size table says more", [&](auto &b) { Put32(b, 104, Get32(b, 104) + 4096); }, kMsgTooShort},
       {"tree storage too small", [](auto &b) { Put32(b, 60, 8); }, kMsgBadTrees},
       {"tree data ends early", [&](auto &b) {
