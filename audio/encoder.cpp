@@ -58,6 +58,11 @@ uint32_t CodeFrame(TAEncoder &e, uint32_t count, uint32_t level) {
 
 }  // namespace
 
+void UsePortableEncoder(TAEncoder &e, bool portable) {
+  e.noise_terms = portable ? NoiseTermsPortable : BestNoiseTerms();
+  e.serial_noise_sums = portable;
+}
+
 }  // namespace taudio
 
 extern "C" ORV_API TAEncoder *TAEncOpen(uint32_t rate, uint32_t channels) noexcept {
@@ -72,6 +77,7 @@ extern "C" ORV_API TAEncoder *TAEncOpen(uint32_t rate, uint32_t channels) noexce
   e->scale = static_cast<float>(1 / std::sqrt(static_cast<long double>(params.frame_length)));
   e->tables.counts[0] = 0;
   taudio::ComputeSpreadingNorms(params, e->spreading_norms);
+  taudio::UsePortableEncoder(*e, false);
   for (uint32_t s = 0; s < e->steps_by_index.size(); ++s) e->steps_by_index[s] = taudio::StepFromIndex(s);
   return e;
 }

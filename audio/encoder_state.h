@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "audio/format.h"
+#include "audio/noise_terms.h"
 #include "audio/stream_params.h"
 #include "taudio.h"
 
@@ -14,10 +15,13 @@ struct TAEncoder {
   taudio::StreamParams params;
   uint32_t channels = 0;
   float scale = 0;  // 1 / sqrt(N)
+  taudio::NoiseTermsFn noise_terms = nullptr;
+  bool serial_noise_sums = false;  // the portable path sums every trial serially
   bool first_frame = true;
   uint32_t total_represented = 0;  // decoded bytes accounted for so far
   uint32_t total_input = 0;        // sample bytes received so far
   std::array<float, taudio::kMaxBands> spreading_norms{};
+
   std::array<float, taudio::kMaxBands> step_floors{};
   RealFFTTables tables;
   std::array<float, 256> steps_by_index{};
@@ -26,5 +30,13 @@ struct TAEncoder {
   alignas(32) std::array<float, taudio::kMaxFrameLength> coefficients{};
   alignas(32) std::array<float, taudio::kMaxFrameLength / 2> power{};
   alignas(32) std::array<int16_t, taudio::kMaxFrameLength> quantised{};
+  alignas(32) std::array<float, taudio::kMaxFrameLength> noise_terms_scratch{};
   std::array<uint8_t, taudio::kMaxFrameLength / taudio::kGroupCoefficients> widths{};
 };
+
+namespace taudio {
+
+// Chooses the portable step search (true) or the fastest one the processor has.
+void UsePortableEncoder(TAEncoder &e, bool portable);
+
+}  // namespace taudio

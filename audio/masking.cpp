@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "audio/encoder_state.h"
-#include "audio/rounding.h"
 
 namespace taudio {
 
@@ -73,22 +72,43 @@ float FloorStep(uint32_t band, uint32_t level) {
   return static_cast<float>(a0);
 }
 
-// True when quantising with step t leaves less squared error than `allowed`. The sum
-// only grows, so it stops as soon as it reaches the limit.
-bool NoiseBelow(std::span<const float> a, float t, float allowed) {
+// True when quantising with step t leaves less squared error than `allowed`, the
+// errors summed in order in single precision. That sum of n non-negative terms lies
+// within a relative (n - 1) 2^-24 (plus a hair) of their exact sum, so the double-
+// precision sum settles the comparison unless it is that close to the limit; only
+// then is the serial single-precision sum formed.
+bool NoiseBelow(TAEncoder &e, std::span<const float> a, float t, float allowed) {
+  constexpr uint32_t kChunk = 256;
+  const auto count = static_cast<uint32_t>(a.size());
+  const double margin = (count + 1) * 0x1p-23;
+  const double limit = allowed;
   const float inverse = 1.0f / t;
-  float err = 0.0f;
-  for (float v : a) {
-    const float d = v - RoundHalfAway(v * inverse) * t;
-    err += d * d;
-    if (!(err < allowed)) return false;
+  float *terms = e.noise_terms_scratch.data();
+  if (e.serial_noise_sums) {  // the plain definition, kept as the reference path
+    float err = 0.0f;
+    for (uint32_t i = 0; i < count; ++i) {
+      float term;
+      e.noise_terms(a.data() + i, 1, t, inverse, &term);
+      err += term;
+      if (!(err < allowed)) return false;
+    }
+    return err < allowed;
   }
+  double sum = 0;
+  for (uint32_t begin = 0; begin < count; begin += kChunk) {
+    const uint32_t chunk = std::min(kChunk, count - begin);
+    sum += e.noise_terms(a.data() + begin, chunk, t, inverse, terms + begin);
+    if (sum * (1 - margin) > limit) return false;  // already past it, and sums only grow
+  }
+  if (sum * (1 + margin) < limit) return true;
+  float err = 0.0f;
+  for (uint32_t i = 0; i < count; ++i) err += terms[i];
   return err < allowed;
 }
 
 // The coarsest step from the floor upward (doubling, then halving the increment)
 // whose noise stays under the allowed noise.
-float SearchStep(std::span<const float> a, float floor_step, float allowed) {
+float SearchStep(TAEncoder &e, std::span<const float> a, float floor_step, float allowed) {
   float peak = 0.0f;
   for (float v : a) peak = std::max(peak, std::fabs(v));
   float step = floor_step;
@@ -97,7 +117,7 @@ float SearchStep(std::span<const float> a, float floor_step, float allowed) {
   if (!(allowed > 0.0f)) return step;  // no error is below 0
   while (step <= peak) {
     const float trial = step + increment;
-    if (NoiseBelow(a, trial, allowed)) {
+    if (NoiseBelow(e, a, trial, allowed)) {
       step = trial;
       increment *= 2;
     } else if (increment < min_increment) {
@@ -134,7 +154,7 @@ void ChooseBandSteps(TAEncoder &e, uint32_t level, std::span<float, kMaxBands> s
   const auto &edges = e.params.edges;
   for (uint32_t j = 0; j < e.params.band_count; ++j) {
     const std::span<const float> band{e.coefficients.data() + 2 * edges[j], 2 * (edges[j + 1] - edges[j])};
-    steps[j] = SearchStep(band, FloorStep(j, level), m.allowed_noise[j]);
+    steps[j] = SearchStep(e, band, FloorStep(j, level), m.allowed_noise[j]);
   }
 }
 

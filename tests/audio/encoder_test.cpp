@@ -179,3 +179,45 @@ TEST(Encoder, OversizedAndOddByteCountsAreKeptWithinTheBuffer) {
 
 }  // namespace
 }  // namespace taudio
+
+#include <random>
+
+#include "audio/encoder_state.h"
+#include "audio/noise_terms.h"
+
+namespace taudio {
+namespace {
+
+TEST(Encoder, PortableAndSimdStepSearchesGiveIdenticalFrames) {
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<float> u(-3.0e6f, 3.0e6f);
+  std::vector<float> a(1003);
+  for (auto &v : a) v = u(rng);
+  a[0] = 2.5f * 3.0f;  // exact ties at t = 3
+  a[1] = -1.5f * 3.0f;
+  a[2] = 1e30f;        // beyond 2^23 after scaling
+  a[3] = -0.0f;
+  for (float t : {3.0f, 0.7f, 1000.5f, 1e-3f}) {
+    std::vector<float> x(a.size()), y(a.size());
+    NoiseTermsPortable(a.data(), static_cast<uint32_t>(a.size()), t, 1.0f / t, x.data());
+    NoiseTermsSse2(a.data(), static_cast<uint32_t>(a.size()), t, 1.0f / t, y.data());
+    ASSERT_EQ(x, y) << t;
+  }
+  // The fast path decides most trials from a double-precision sum; every frame must
+  // still be the one the serial single-precision sums give.
+  const std::vector<std::vector<int16_t>> signals = {test::Noise(30000, 12, 15000), test::Noise(30000, 13, 40),
+                                                     test::Sine(15000, 2, 44100, 330, 20000)};
+  for (uint32_t level = 0; level < 6; ++level) {
+    const auto &music = signals[level % signals.size()];
+    Encoder portable(TAEncOpen(44100, 2)), fast(TAEncOpen(44100, 2));
+    UsePortableEncoder(*portable, true);
+    for (size_t at = 0; at + 4096 <= music.size(); at += 3840) {
+      const std::vector<int16_t> chunk(music.begin() + static_cast<std::ptrdiff_t>(at),
+                                       music.begin() + static_cast<std::ptrdiff_t>(at + 4096));
+      ASSERT_EQ(EncodeOne(portable.get(), chunk, level).bytes, EncodeOne(fast.get(), chunk, level).bytes);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace taudio
