@@ -1,0 +1,210 @@
+// vexconv: its options, raw frame files good and bad, and whole conversions that
+// either write a complete movie or leave the output name alone.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "vexconv/command_line.h"
+#include "vexconv/rawb_reader.h"
+#include "vexenc_test_util.h"
+
+namespace vexenc::testing {
+namespace {
+
+using vexconv::Parsed;
+
+struct OptionCase {
+  std::vector<std::string> args;
+  Parsed result;
+  const char *error_part;  // for errors
+  void (*check)(const vexconv::Settings &);
+};
+
+TEST(VexconvOptions, ParsesLongAndShortFormsAndRefusesBadOnes) {
+  const OptionCase cases[] = {
+      {{"in", "out"}, Parsed::kRun, "", [](const vexconv::Settings &s) {
+         EXPECT_EQ(s.options.quality, 0);
+         EXPECT_EQ(s.options.format, Format::kVxr4);
+         EXPECT_FALSE(s.rate_given);
+         EXPECT_FALSE(s.options.ring_frame);
+         EXPECT_EQ(s.options.line_mode, LineMode::kNormal);
+         EXPECT_EQ(s.input, "in");
+         EXPECT_EQ(s.output, "out");
+       }},
+      {{"-q", "12", "--format", "VXR2", "--ring", "in", "out"}, Parsed::kRun, "", [](const vexconv::Settings &s) {
+         EXPECT_EQ(s.options.quality, 12);
+         EXPECT_EQ(s.options.format, Format::kVxr2);
+         EXPECT_TRUE(s.options.ring_frame);
+       }},
+      {{"--quality=7", "--interlace", "in", "out"}, Parsed::kRun, "", [](const vexconv::Settings &s) {
+         EXPECT_EQ(s.options.quality, 7);
+         EXPECT_EQ(s.options.line_mode, LineMode::kInterlaced);
+       }},
+      {{"in", "--double", "out"}, Parsed::kRun, "", [](const vexconv::Settings &s) {
+         EXPECT_EQ(s.options.line_mode, LineMode::kDoubled);
+       }},
+      {{"-r", "30000/1001", "in", "out"}, Parsed::kRun, "", [](const vexconv::Settings &s) {
+         EXPECT_TRUE(s.rate_given);
+         EXPECT_EQ(s.options.frame_rate, -3337);
+       }},
+      {{"--rate=15", "in", "out"}, Parsed::kRun, "", [](const vexconv::Settings &s) { EXPECT_EQ(s.options.frame_rate, -6667); }},
+      {{"-r", "29.97", "in", "out"}, Parsed::kRun, "", [](const vexconv::Settings &s) { EXPECT_EQ(s.options.frame_rate, -3337); }},
+      {{"-r", "0", "in", "out"}, Parsed::kRun, "", [](const vexconv::Settings &s) { EXPECT_EQ(s.options.frame_rate, 0); }},
+      {{"--help"}, Parsed::kHelp, "", nullptr},
+      {{"-V"}, Parsed::kVersion, "", nullptr},
+      {{"-q", "256", "in", "out"}, Parsed::kError, "bad quality", nullptr},
+      {{"-q", "-1", "in", "out"}, Parsed::kError, "bad quality", nullptr},
+      {{"--format=VXR3", "in", "out"}, Parsed::kError, "bad format", nullptr},
+      {{"-r", "fast", "in", "out"}, Parsed::kError, "bad rate", nullptr},
+      {{"-r", "1/0", "in", "out"}, Parsed::kError, "bad rate", nullptr},
+      {{"-r", "200000", "in", "out"}, Parsed::kError, "out of range", nullptr},
+      {{"--interlace", "--double", "in", "out"}, Parsed::kError, "exclude each other", nullptr},
+      {{"in"}, Parsed::kError, "input and an output", nullptr},
+      {{"a", "b", "c"}, Parsed::kError, "too many", nullptr},
+      {{"--loud", "in", "out"}, Parsed::kError, "unknown option --loud", nullptr},
+      {{"in", "out", "-q"}, Parsed::kError, "needs a value", nullptr},
+  };
+  for (const OptionCase &c : cases) {
+    std::vector<std::string> args{"vexconv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    vexconv::Settings s;
+    std::string error;
+    const std::string line = ::testing::PrintToString(c.args);
+    ASSERT_EQ(vexconv::ParseCommandLine(static_cast<int>(args.size()), argv.data(), s, error), c.result) << line;
+    if (c.result == Parsed::kError) {
+      EXPECT_NE(error.find(c.error_part), std::string::npos) << line << ": " << error;
+    }
+    if (c.check) c.check(s);
+  }
+}
+
+// A raw frame file: header, then per frame the given records.
+struct Raw {
+  std::vector<uint8_t> bytes;
+  explicit Raw(uint32_t frames, uint32_t w, uint32_t h, int32_t rate = -66) {
+    bytes = {'R', 'A', 'W', 'B'};
+    U32(frames);
+    U32(w);
+    U32(h);
+    U32(static_cast<uint32_t>(rate));
+  }
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void PaletteRecord(const Palette &p) {
+    U32(0);
+    bytes.insert(bytes.end(), p.begin(), p.end());
+  }
+  void Pixels(const std::vector<uint8_t> &px) {
+    U32(1);
+    bytes.insert(bytes.end(), px.begin(), px.end());
+  }
+  void Repeat() { U32(7); }
+  std::string Save(const std::string &dir, const char *name = "in.raw") const {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+};
+
+TEST(RawbReader, RefusesDamagedFilesWithAReason) {
+  const std::string dir = orv::test::TempDir();
+  struct Bad {
+    std::vector<uint8_t> bytes;
+    const char *reason;
+  };
+  Raw truncated(2, 8, 4);
+  truncated.Pixels(std::vector<uint8_t>(32, 1));
+  truncated.U32(1);
+  truncated.bytes.resize(truncated.bytes.size() + 5);
+  Raw pal_cut(1, 8, 4);
+  pal_cut.U32(0);
+  pal_cut.bytes.resize(pal_cut.bytes.size() + 100);
+  const Bad cases[] = {
+      {{'R', 'I', 'F', 'F', 0, 0, 0, 0}, "not a raw frame file"},
+      {{'R', 'A', 'W', 'B', 1, 0}, "not a raw frame file"},
+      {Raw(0, 8, 8).bytes, "no frames"},
+      {Raw(1, 0, 8).bytes, "empty frame size"},
+      {Raw(1, 8, 0).bytes, "empty frame size"},
+      {Raw(1, 70000, 8).bytes, "above"},
+      {Raw(3, 8, 8).bytes, "ends inside frame 1 of 3"},
+      {truncated.bytes, "ends inside frame 2 of 2"},
+      {pal_cut.bytes, "ends inside frame 1 of 1"},
+  };
+  for (const Bad &b : cases) {
+    Raw r(0, 0, 0);
+    r.bytes = b.bytes;
+    const std::string path = r.Save(dir);
+    std::string error;
+    auto reader = vexconv::RawbReader::Open(path, error);
+    while (reader && reader->Next(error)) {
+    }
+    EXPECT_NE(error.find(b.reason), std::string::npos) << b.reason << " / " << error;
+  }
+  std::string error;
+  EXPECT_FALSE(vexconv::RawbReader::Open(dir + "/missing.raw", error));
+  EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+int RunVexconv(const std::string &args) {
+  const int status = std::system((std::string(VEXCONV_PROGRAM) + " " + args + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A whole conversion: an odd-sized input with palette records, a repeated frame and
+// the file's own rate; then failures that must leave the output name as it was.
+TEST(Vexconv, ConvertsRawFramesAndNeverLeavesHalfAMovie) {
+  const std::string dir = orv::test::TempDir();
+  const uint32_t w = 30, h = 18;
+  const auto movie = MakeMovie(w, h, 4);
+  Raw raw(5, w, h, 6667);  // 10-us units per frame: 15 frames per second
+  for (uint32_t t = 0; t < 4; ++t) {
+    if (t == 0 || t == 3) raw.PaletteRecord(movie[t].palette);
+    raw.Pixels(movie[t].pixels);
+  }
+  raw.Repeat();
+  const std::string in = raw.Save(dir), out = dir + "/out.vxr";
+  ASSERT_EQ(RunVexconv("--ring " + in + " " + out), 0);
+  const Decoded d = DecodeFile(out, 5);
+  ASSERT_EQ(d.frames.size(), 5u);
+  EXPECT_EQ(d.header.FrameRate, -6667);
+  EXPECT_EQ(d.header.Width, 32u);
+  EXPECT_EQ(d.header.Height, 20u);
+  EXPECT_EQ(d.header.Flags, 1u);
+  for (uint32_t t = 0; t < 5; ++t) {
+    const Picture &src = movie[std::min(t, 3u)];
+    for (uint32_t y = 0; y < 20; ++y) {
+      for (uint32_t x = 0; x < 32; ++x) {
+        ASSERT_EQ(d.frames[t][y * 32 + x], src.pixels[std::min(y, h - 1) * w + std::min(x, w - 1)]) << t;
+      }
+    }
+    EXPECT_EQ(d.palettes[t], ShownPalette(movie[t < 3 ? 0 : 3].palette));
+  }
+
+  // Failures: the old movie stays, no temporary file is left.
+  const auto before = ReadAll(out);
+  Raw cut = raw;
+  cut.bytes.resize(cut.bytes.size() - 100);
+  EXPECT_EQ(RunVexconv(cut.Save(dir, "cut.raw") + " " + out), 1);
+  EXPECT_EQ(RunVexconv(dir + "/missing.raw " + out), 1);
+  EXPECT_EQ(RunVexconv(Raw(0, 8, 8).Save(dir, "none.raw") + " " + out), 1);
+  EXPECT_EQ(RunVexconv("-q 999 " + in + " " + out), 2);
+  EXPECT_EQ(ReadAll(out), before);
+  EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
+  // A rate on the command line replaces the file's.
+  ASSERT_EQ(RunVexconv("-r 30000/1001 -q 8 --format VXR2 " + in + " " + out), 0);
+  const Decoded lossy = DecodeFile(out, 1);
+  EXPECT_EQ(lossy.header.FrameRate, -3337);
+  EXPECT_EQ(std::string(lossy.header.Magic, 4), "VXR2");
+}
+
+}  // namespace
+}  // namespace vexenc::testing

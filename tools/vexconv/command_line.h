@@ -1,0 +1,30 @@
+// vexconv's command line: options in the platform's usual form (short and long,
+// --help, --version), then the input and output names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "vexenc/options.h"
+
+namespace vexconv {
+
+struct Settings {
+  vexenc::Options options;
+  bool rate_given = false;  // else the input's rate is used
+  std::string input;
+  std::string output;
+};
+
+enum class Parsed { kRun, kHelp, kVersion, kError };
+
+Parsed ParseCommandLine(int argc, char **argv, Settings &settings, std::string &error);
+
+// A rate in frames per second ("15", "29.97", "30000/1001"; "0" for no timing) as a
+// palette-video frame-rate word, the negated frame time in 10-microsecond units.
+bool ParseRate(const std::string &text, int32_t &word, std::string &error);
+
+std::string UsageText();
+std::string VersionText();
+
+}  // namespace vexconv
