@@ -1,5 +1,5 @@
 // The codec's one transform: a real DFT of n = 4..4096 points done as a complex FFT of
-// n/2 points (radix-2, decimation in frequency, then bit reversal) with a real post-
+// n/2 points (decimation in frequency, then bit reversal) with a real post-
 // or pre-processing pass. Tables live in the caller's RealFFTTables:
 //   table[0 .. nw)        cos, sin pairs of 2 pi k / (2 nw) for k < nw / 2, that is a
 //                         quarter circle for the longest complex FFT built;
@@ -82,42 +82,62 @@ void BitReverse(float *a, uint32_t m) {
 
 // Complex FFT of m points in place, exponent sign + (Inverse false) or - (true),
 // unscaled. tw holds cos, sin of 2 pi k / mt for k < mt / 4, where mt = m * stride.
+// Radix-2 stages down to blocks of 8, twiddle by twiddle so that each is loaded once
+// per stage; the last two stages (twiddles 1 and +-i) fused without multiplications.
 template <bool Inverse>
 void ComplexFFT(float *a, uint32_t m, const float *tw, uint32_t stride) {
-  for (uint32_t len = m; len >= 4; len >>= 1) {
+  for (uint32_t len = m; len >= 8; len >>= 1) {
     const uint32_t half = len / 2;
     const uint32_t quarter = half / 2;
     const uint32_t step = stride * (m / len);
-    for (uint32_t b = 0; b < m; b += len) {
-      float *p = a + 2 * b;
-      float *q = p + 2 * half;
-      for (uint32_t j = 0; j < half; ++j) {
-        float wr, wi;
-        if (j < quarter) {
-          wr = tw[2 * j * step];
-          wi = tw[2 * j * step + 1];
-        } else {  // w(j) = i * w(j - quarter)
-          wr = -tw[2 * (j - quarter) * step + 1];
-          wi = tw[2 * (j - quarter) * step];
-        }
-        if constexpr (Inverse) wi = -wi;
-        const float ur = p[2 * j], ui = p[2 * j + 1];
-        const float vr = q[2 * j], vi = q[2 * j + 1];
-        p[2 * j] = ur + vr;
-        p[2 * j + 1] = ui + vi;
+    for (uint32_t j = 0; j < half; ++j) {
+      float wr, wi;
+      if (j < quarter) {
+        wr = tw[2 * j * step];
+        wi = tw[2 * j * step + 1];
+      } else {  // w(j) = i * w(j - quarter)
+        wr = -tw[2 * (j - quarter) * step + 1];
+        wi = tw[2 * (j - quarter) * step];
+      }
+      if constexpr (Inverse) wi = -wi;
+      for (uint32_t b = j; b < m; b += len) {
+        float *p = a + 2 * b;
+        float *q = p + 2 * half;
+        const float ur = p[0], ui = p[1];
+        const float vr = q[0], vi = q[1];
+        p[0] = ur + vr;
+        p[1] = ui + vi;
         const float dr = ur - vr, di = ui - vi;
-        q[2 * j] = dr * wr - di * wi;
-        q[2 * j + 1] = dr * wi + di * wr;
+        q[0] = dr * wr - di * wi;
+        q[1] = dr * wi + di * wr;
       }
     }
   }
-  for (uint32_t b = 0; b < m; b += 2) {
-    float *p = a + 2 * b;
-    const float ur = p[0], ui = p[1], vr = p[2], vi = p[3];
-    p[0] = ur + vr;
-    p[1] = ui + vi;
-    p[2] = ur - vr;
-    p[3] = ui - vi;
+  if (m >= 4) {
+    for (uint32_t b = 0; b < m; b += 4) {
+      float *p = a + 2 * b;
+      const float s0r = p[0] + p[4], s0i = p[1] + p[5];
+      const float s1r = p[2] + p[6], s1i = p[3] + p[7];
+      const float d0r = p[0] - p[4], d0i = p[1] - p[5];
+      const float e1r = p[2] - p[6], e1i = p[3] - p[7];
+      // The second difference turned by +i (forward) or -i (inverse).
+      const float d1r = Inverse ? e1i : -e1i;
+      const float d1i = Inverse ? -e1r : e1r;
+      p[0] = s0r + s1r;
+      p[1] = s0i + s1i;
+      p[2] = s0r - s1r;
+      p[3] = s0i - s1i;
+      p[4] = d0r + d1r;
+      p[5] = d0i + d1i;
+      p[6] = d0r - d1r;
+      p[7] = d0i - d1i;
+    }
+  } else {
+    const float ur = a[0], ui = a[1], vr = a[2], vi = a[3];
+    a[0] = ur + vr;
+    a[1] = ui + vi;
+    a[2] = ur - vr;
+    a[3] = ui - vi;
   }
   BitReverse(a, m);
 }
