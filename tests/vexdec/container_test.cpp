@@ -430,3 +430,22 @@ TEST(Buffering, SlowDeviceTakesItsTime) {
 
 }  // namespace
 }  // namespace vexor::testing
+
+namespace vexor::testing {
+namespace {
+
+TEST(Container, ReparsedFrameReportsPaletteUnchanged) {
+  auto image = WriteMovie(SolidMovie(1));
+  Vex *v = OpenImage(image);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->PaletteChanged, 1u);
+  VexDecodeFrame(v);
+  VexAdvance(v);  // the only frame again, from black, to the same palette
+  EXPECT_EQ(v->CurrentFrame, 0u);
+  EXPECT_EQ(v->PaletteChanged, 0u);
+  EXPECT_EQ(v->Palette[3], 130);
+  VexClose(v);
+}
+
+}  // namespace
+}  // namespace vexor::testing
