@@ -133,9 +133,9 @@ bool Opener::OpenSource(const char *what) {
 
 const char *Opener::ReadTables() {
   Vex &v = *vex_;
-  p_->records = v.Header.FrameCount + ((v.Header.Flags & kFlagRingFrame) ? 1 : 0);
-  uint64_t n = p_->records;
+  uint64_t n = uint64_t{v.Header.FrameCount} + ((v.Header.Flags & kFlagRingFrame) ? 1 : 0);
   if (v.Header.FrameCount == 0 || n > 0x7FFFFFFF / 5) return kMsgBadTables;
+  p_->records = static_cast<uint32_t>(n);
   if (kHeaderBytes + 5 * n > p_->source.Length()) return kMsgTooShort;
   if (!p_->tables.Allocate(static_cast<size_t>(5 * n + 4), &p_->memory)) return kMsgNoTrackTable;
   uint8_t *types = p_->tables.data();

@@ -48,6 +48,9 @@ extern "C" ORV_API uint32_t VexToBuffer(Vex *vex, int32_t left, int32_t top, int
     return 0;
   }
 
+  // Block counts must stay well inside 32 bits.
+  if (static_cast<uint64_t>(h.Width / 4) * (h.Height / 4) > (1u << 28)) return 0;
+
   if (format != t.format) t.pixels16_valid = false;
   t.format = format;
   t.doubled = (vex->OpenFlags & kOpenLineBits) == VEX_OPEN_DOUBLED;

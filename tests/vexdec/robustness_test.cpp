@@ -59,6 +59,11 @@ TEST(DamagedFiles, OpenFailsWithItsReason) {
       {"header cut", [](auto &b) { b.erase(b.begin() + 60, b.end()); }, kMsgNotVexor},
       {"no frames", [](auto &b) { Put32(b, 12, 0); }, kMsgBadTables},
       {"tables past the end", [](auto &b) { Put32(b, 12, 1000); }, kMsgTooShort},
+      // Found by fuzzing: the ring frame made the record count wrap to 0.
+      {"frame count wraps with the ring frame", [](auto &b) {
+         Put32(b, 12, 0xFFFFFFFF);
+         Put32(b, 20, 1);
+       }, kMsgBadTables},
       {"tree data past the end", [](auto &b) { Put32(b, 52, 0x10000000); }, kMsgTooShort},
       {"records past the end", [](auto &b) { b.erase(b.end() - 4, b.end()); }, kMsgTooShort},
       {"size table says more", [&](auto &b) { Put32(b, 104, Get32(b, 104) + 4096); }, kMsgTooShort},
