@@ -15,7 +15,7 @@ namespace taudio {
 namespace {
 
 constexpr long double kFloorDecay = 0.8;
-constexpr long double kIndexPerDecibel = 1 / 0.664;
+constexpr double kIndexPerDecibel = 1 / 0.664;  // a double constant, multiplied in extended precision
 
 uint32_t InputCapacityBytes(const TAEncoder &e) {
   const uint32_t n = e.params.frame_length;
@@ -39,7 +39,8 @@ void StepIndices(TAEncoder &e, std::span<const float, kMaxBands> steps, std::spa
     const float held = std::max(steps[j], e.step_floors[j]);
     e.step_floors[j] = static_cast<float>(kFloorDecay * steps[j]);
     const auto decibels = static_cast<float>(10 * std::log10(static_cast<long double>(held)));
-    indices[j] = decibels < 0 ? 0 : static_cast<uint32_t>(std::nearbyint(decibels * kIndexPerDecibel)) & 0xFF;
+    const long double units = static_cast<long double>(decibels) * kIndexPerDecibel;
+    indices[j] = decibels < 0 ? 0 : static_cast<uint32_t>(std::nearbyint(units)) & 0xFF;
   }
 }
 

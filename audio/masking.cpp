@@ -57,11 +57,9 @@ void ModelBands(TAEncoder &e, BandModel &m) {
     for (int32_t s = 0; s < bands; ++s) spread += static_cast<long double>(BandSpreading(j - s)) * m.energy[s];
     const auto offset =
         static_cast<float>(static_cast<long double>(alpha) * (j + 14.5) + (1 - static_cast<long double>(alpha)) * 5.5);
-    const auto level = static_cast<float>(10 * std::log10(static_cast<long double>(static_cast<float>(spread))));
-    m.allowed_noise[j] =
-        level >= offset
-            ? static_cast<float>(e.spreading_norms[j] * std::pow(10.0L, (static_cast<long double>(level) - offset) / 10))
-            : 0.0f;
+    const auto decibels = static_cast<float>(10 * std::log10(static_cast<long double>(static_cast<float>(spread))));
+    const long double above = (static_cast<long double>(decibels) - offset) / 10;
+    m.allowed_noise[j] = decibels >= offset ? static_cast<float>(e.spreading_norms[j] * std::pow(10.0L, above)) : 0.0f;
   }
 }
 

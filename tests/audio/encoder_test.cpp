@@ -59,7 +59,7 @@ uint32_t FloorIndex(uint32_t band, uint32_t level) {
   long double a0 = std::pow(static_cast<long double>(kHearingFloor[band]) * 0.5, (level + 1.0L) * 0.25);
   a0 = std::clamp(a0, 1.0L, 17592186044416.0L);
   const auto db = static_cast<float>(10 * std::log10(static_cast<long double>(static_cast<float>(a0))));
-  return static_cast<uint32_t>(std::nearbyint(db * (1 / 0.664L)));
+  return static_cast<uint32_t>(std::nearbyint(db * (1 / 0.664)));
 }
 
 TEST(Encoder, SilenceKeepsEveryBandAtItsFloorAndCodesNoCoefficient) {
