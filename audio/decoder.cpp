@@ -46,7 +46,7 @@ void Synthesise(TADecoder &d) {
   const uint32_t n = d.params.frame_length;
   const uint32_t l = d.params.overlap;
   Dequantise(d);
-  RealFFT(n, -1, d.coefficients.data(), &d.tables);
+  d.fft(n, -1, d.coefficients.data(), &d.tables);
   d.convert(d.coefficients.data(), d.output_scale, d.output.data(), n);
   if (d.first_frame) {
     d.first_frame = false;
@@ -90,6 +90,7 @@ const int16_t *DecodeFrame(TADecoder *d, const void *input, uint32_t available, 
 
 void UsePortableDecoder(TADecoder &d, bool portable) {
   d.convert = portable ? ConvertSamplesPortable : BestConvertSamples();
+  d.fft = portable ? RealFFTPortable : BestRealFFT();
 }
 
 }  // namespace taudio

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "audio/format.h"
+#include "audio/real_fft.h"
 #include "audio/sample_convert.h"
 #include "audio/stream_params.h"
 #include "taudio.h"
@@ -16,6 +17,7 @@ struct TADecoder {
   float output_scale = 0;  // 2 / sqrt(N)
   bool first_frame = true;
   taudio::ConvertSamplesFn convert = nullptr;
+  taudio::RealFFTFn fft = nullptr;
   RealFFTTables tables;
   std::array<float, 256> steps_by_index{};
   alignas(32) std::array<int16_t, taudio::kMaxOverlap> saved{};
@@ -32,7 +34,8 @@ struct TADecoder {
 
 namespace taudio {
 
-// Chooses the portable sample conversion (true) or the fastest one the processor has.
+// Chooses the portable transform and sample conversion (true) or the fastest ones the
+// processor has.
 void UsePortableDecoder(TADecoder &d, bool portable);
 
 }  // namespace taudio

@@ -28,7 +28,7 @@ void Transform(TAEncoder &e, uint32_t count) {
   float *x = e.coefficients.data();
   for (uint32_t i = 0; i < count; ++i) x[i] = e.samples[i];
   std::fill(x + count, x + n, count > 0 ? x[count - 1] : 0.0f);
-  RealFFT(n, 1, x, &e.tables);
+  e.fft(n, 1, x, &e.tables);
   for (uint32_t i = 0; i < n; ++i) x[i] *= e.scale;
 }
 
@@ -62,6 +62,7 @@ uint32_t CodeFrame(TAEncoder &e, uint32_t count, uint32_t level) {
 void UsePortableEncoder(TAEncoder &e, bool portable) {
   e.noise_terms = portable ? NoiseTermsPortable : BestNoiseTerms();
   e.serial_noise_sums = portable;
+  e.fft = portable ? RealFFTPortable : BestRealFFT();
 }
 
 }  // namespace taudio

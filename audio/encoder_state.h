@@ -8,6 +8,7 @@
 
 #include "audio/format.h"
 #include "audio/noise_terms.h"
+#include "audio/real_fft.h"
 #include "audio/stream_params.h"
 #include "taudio.h"
 
@@ -16,6 +17,7 @@ struct TAEncoder {
   uint32_t channels = 0;
   float scale = 0;  // 1 / sqrt(N)
   taudio::NoiseTermsFn noise_terms = nullptr;
+  taudio::RealFFTFn fft = nullptr;
   bool serial_noise_sums = false;  // the portable path sums every trial serially
   bool first_frame = true;
   uint32_t total_represented = 0;  // decoded bytes accounted for so far
@@ -36,7 +38,8 @@ struct TAEncoder {
 
 namespace taudio {
 
-// Chooses the portable step search (true) or the fastest one the processor has.
+// Chooses the portable transform and step search (true) or the fastest ones the
+// processor has.
 void UsePortableEncoder(TAEncoder &e, bool portable);
 
 }  // namespace taudio

@@ -11,7 +11,12 @@
 #include <cmath>
 #include <utility>
 
-#include "taudio.h"
+#include "audio/real_fft.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#define TAUDIO_HAVE_X86 1
+#endif
 
 namespace taudio {
 
@@ -80,38 +85,81 @@ void BitReverse(float *a, uint32_t m) {
   }
 }
 
+template <bool Inverse>
+void Twiddle(const float *tw, uint32_t j, uint32_t quarter, uint32_t step, float &wr, float &wi) {
+  if (j < quarter) {
+    wr = tw[2 * j * step];
+    wi = tw[2 * j * step + 1];
+  } else {  // w(j) = i * w(j - quarter)
+    wr = -tw[2 * (j - quarter) * step + 1];
+    wi = tw[2 * (j - quarter) * step];
+  }
+  if constexpr (Inverse) wi = -wi;
+}
+
+// One radix-2 stage over blocks of len points: sums to the first half, differences
+// turned by the twiddles to the second.
+template <bool Inverse>
+void StagePortable(float *a, uint32_t m, uint32_t len, const float *tw, uint32_t step) {
+  const uint32_t half = len / 2;
+  for (uint32_t j = 0; j < half; ++j) {
+    float wr, wi;
+    Twiddle<Inverse>(tw, j, half / 2, step, wr, wi);
+    for (uint32_t b = j; b < m; b += len) {
+      float *p = a + 2 * b;
+      float *q = p + 2 * half;
+      const float ur = p[0], ui = p[1];
+      const float vr = q[0], vi = q[1];
+      p[0] = ur + vr;
+      p[1] = ui + vi;
+      const float dr = ur - vr, di = ui - vi;
+      q[0] = dr * wr - di * wi;
+      q[1] = dr * wi + di * wr;
+    }
+  }
+}
+
+#if TAUDIO_HAVE_X86
+// The same stage two points at a time, with the same products and sums: dr*wr +
+// di*(-wi) is dr*wr - di*wi exactly, and sums do not depend on their order of terms.
+template <bool Inverse>
+void StageSse2(float *a, uint32_t m, uint32_t len, const float *tw, uint32_t step) {
+  const uint32_t half = len / 2;
+  for (uint32_t j = 0; j < half; j += 2) {
+    float wr0, wi0, wr1, wi1;
+    Twiddle<Inverse>(tw, j, half / 2, step, wr0, wi0);
+    Twiddle<Inverse>(tw, j + 1, half / 2, step, wr1, wi1);
+    const __m128 wr = _mm_setr_ps(wr0, wr0, wr1, wr1);
+    const __m128 wi = _mm_setr_ps(-wi0, wi0, -wi1, wi1);
+    for (uint32_t b = j; b < m; b += len) {
+      float *p = a + 2 * b;
+      float *q = p + 2 * half;
+      const __m128 u = _mm_loadu_ps(p);
+      const __m128 v = _mm_loadu_ps(q);
+      _mm_storeu_ps(p, _mm_add_ps(u, v));
+      const __m128 d = _mm_sub_ps(u, v);
+      const __m128 swapped = _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1));
+      _mm_storeu_ps(q, _mm_add_ps(_mm_mul_ps(d, wr), _mm_mul_ps(swapped, wi)));
+    }
+  }
+}
+#endif
+
 // Complex FFT of m points in place, exponent sign + (Inverse false) or - (true),
 // unscaled. tw holds cos, sin of 2 pi k / mt for k < mt / 4, where mt = m * stride.
 // Radix-2 stages down to blocks of 8, twiddle by twiddle so that each is loaded once
 // per stage; the last two stages (twiddles 1 and +-i) fused without multiplications.
-template <bool Inverse>
+template <bool Inverse, bool Simd>
 void ComplexFFT(float *a, uint32_t m, const float *tw, uint32_t stride) {
   for (uint32_t len = m; len >= 8; len >>= 1) {
-    const uint32_t half = len / 2;
-    const uint32_t quarter = half / 2;
     const uint32_t step = stride * (m / len);
-    for (uint32_t j = 0; j < half; ++j) {
-      float wr, wi;
-      if (j < quarter) {
-        wr = tw[2 * j * step];
-        wi = tw[2 * j * step + 1];
-      } else {  // w(j) = i * w(j - quarter)
-        wr = -tw[2 * (j - quarter) * step + 1];
-        wi = tw[2 * (j - quarter) * step];
-      }
-      if constexpr (Inverse) wi = -wi;
-      for (uint32_t b = j; b < m; b += len) {
-        float *p = a + 2 * b;
-        float *q = p + 2 * half;
-        const float ur = p[0], ui = p[1];
-        const float vr = q[0], vi = q[1];
-        p[0] = ur + vr;
-        p[1] = ui + vi;
-        const float dr = ur - vr, di = ui - vi;
-        q[0] = dr * wr - di * wi;
-        q[1] = dr * wi + di * wr;
-      }
+#if TAUDIO_HAVE_X86
+    if constexpr (Simd) {
+      StageSse2<Inverse>(a, m, len, tw, step);
+      continue;
     }
+#endif
+    StagePortable<Inverse>(a, m, len, tw, step);
   }
   if (m >= 4) {
     for (uint32_t b = 0; b < m; b += 4) {
@@ -162,12 +210,8 @@ void RealPass(float *a, uint32_t m, const float *c, uint32_t nc, uint32_t stride
   }
 }
 
-}  // namespace
-
-}  // namespace taudio
-
-extern "C" ORV_API void RealFFT(uint32_t n, int32_t direction, float *data, RealFFTTables *tables) noexcept {
-  using namespace taudio;
+template <bool Simd>
+void Transform(uint32_t n, int32_t direction, float *data, RealFFTTables *tables) {
   if (!data || !tables || !IsSupportedLength(n)) return;
   PrepareTables(n, *tables);
   const auto nw = static_cast<uint32_t>(tables->counts[0]);
@@ -178,7 +222,7 @@ extern "C" ORV_API void RealFFT(uint32_t n, int32_t direction, float *data, Real
   const uint32_t tw_stride = 4 * nw / n;
   const uint32_t c_stride = 4 * nc / n;
   if (direction >= 0) {
-    ComplexFFT<false>(data, m, tw, tw_stride);
+    ComplexFFT<false, Simd>(data, m, tw, tw_stride);
     RealPass<false>(data, m, c, nc, c_stride);
     const float a0 = data[0], a1 = data[1];
     data[0] = a0 + a1;
@@ -188,6 +232,31 @@ extern "C" ORV_API void RealFFT(uint32_t n, int32_t direction, float *data, Real
     data[1] = half_difference;
     data[0] -= half_difference;
     RealPass<true>(data, m, c, nc, c_stride);
-    ComplexFFT<true>(data, m, tw, tw_stride);
+    ComplexFFT<true, Simd>(data, m, tw, tw_stride);
   }
+}
+
+}  // namespace
+
+void RealFFTPortable(uint32_t n, int32_t direction, float *data, RealFFTTables *tables) {
+  Transform<false>(n, direction, data, tables);
+}
+
+void RealFFTSse2(uint32_t n, int32_t direction, float *data, RealFFTTables *tables) {
+  Transform<true>(n, direction, data, tables);
+}
+
+RealFFTFn BestRealFFT() {
+#if TAUDIO_HAVE_X86
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("sse2")) return RealFFTSse2;
+#endif
+  return RealFFTPortable;
+}
+
+}  // namespace taudio
+
+extern "C" ORV_API void RealFFT(uint32_t n, int32_t direction, float *data, RealFFTTables *tables) noexcept {
+  static const taudio::RealFFTFn best = taudio::BestRealFFT();
+  best(n, direction, data, tables);
 }

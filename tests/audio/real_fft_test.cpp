@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "audio/real_fft.h"
 #include "taudio.h"
 
 namespace {
@@ -140,6 +141,20 @@ TEST(RealFFT, UnsupportedLengthsLeaveDataAlone) {
     EXPECT_EQ(a, std::vector<float>(n, 1.0f)) << n;
   }
   EXPECT_EQ(tables.counts[0], 0);
+}
+
+TEST(RealFFT, PortableAndSimdVersionsGiveIdenticalResults) {
+  for (uint32_t n = 4; n <= 4096; n *= 2) {
+    RealFFTTables a_tables, b_tables;
+    a_tables.counts[0] = 0;
+    b_tables.counts[0] = 0;
+    for (int32_t direction : {1, -1}) {
+      auto a = RandomFloats(n, 3 * n + 1), b = a;
+      taudio::RealFFTPortable(n, direction, a.data(), &a_tables);
+      taudio::RealFFTSse2(n, direction, b.data(), &b_tables);
+      ASSERT_EQ(a, b) << n << " " << direction;
+    }
+  }
 }
 
 }  // namespace
