@@ -215,6 +215,35 @@ TEST(Decoder, GarbageNeverReadsPastTheBoundAndSaturates) {
   EXPECT_EQ(out[1], 32767);
 }
 
+TEST(Decoder, TheLongestPossibleFrameFitsTheBound) {
+  // Every group alone at width 15 with every value non-zero (133 bits a group), and
+  // the last, cut group as a run (9 header bits): exactly the largest frame.
+  std::vector<uint8_t> frame(kMaxFrameBytes + 64, 0xAB);
+  BitWriter w(std::span<uint8_t>(frame.data(), kMaxFrameBytes));
+  w.Write(0, 29);
+  w.Write(0, 29);
+  for (int j = 0; j < 25; ++j) w.Write(0, 8);
+  for (uint32_t i = 2; i < 4096; i += 8) {
+    if (i + 8 < 4096) {
+      w.Write(0, 1);
+    } else {
+      w.Write(1 | (15u << 1), 5);
+    }
+    w.Write(15, 4);
+    for (uint32_t k = i; k < std::min(i + 8, 4096u); ++k) w.Write(32767 | (1u << 15), 16);
+  }
+  ASSERT_EQ(w.Finish(), kMaxFrameBytes);
+  ASSERT_FALSE(w.Overflowed());
+  Decoder d(TADecOpen(44100, 2));
+  uint32_t overrun = 1;
+  const void *next = nullptr;
+  TADecFrameBounded(d.get(), frame.data(), kMaxFrameBytes, nullptr, &next, &overrun);
+  EXPECT_EQ(overrun, 0u);
+  EXPECT_EQ(next, frame.data() + kMaxFrameBytes);
+  TADecFrameBounded(d.get(), frame.data(), kMaxFrameBytes - 1, nullptr, &next, &overrun);
+  EXPECT_EQ(overrun, 1u);
+}
+
 TEST(Decoder, PortableAndSimdPathsGiveIdenticalSamples) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> u(-2.0e6f, 2.0e6f);
