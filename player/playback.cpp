@@ -1,0 +1,260 @@
+#include "player/playback.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "player/key_codes.h"
+#include "player/messages.h"
+#include "player/movie_source.h"
+#include "player/player_texts.h"
+#include "platform/clock.h"
+
+namespace orv::player {
+namespace {
+
+// The sound-only display: a one-line progress bar in palette index 9.
+constexpr int kSoundOnlyWidth = 160;
+constexpr int kSoundOnlyHeight = 1;
+constexpr uint8_t kProgressIndex = 9;
+constexpr uint8_t kProgressColour[3] = {166, 202, 240};
+
+constexpr int kMaxSleepMillis = 10;
+constexpr int kWaitCredit = 1;       // balance added when the decoder says wait
+constexpr int kIdleCredit = 5;       // ... when paused or without the focus
+constexpr int kLowestBalance = -100;
+
+constexpr uint32_t kMergedRectangles = 0;
+
+DisplayType RequestedType(uint32_t window_flags) {
+  uint32_t v = window_flags & window_flag::kDisplayTypeMask;
+  if (v <= window_flag::kDisplayTypeBase || v > window_flag::kDisplayTypeBase + 4) return DisplayType::kAutomatic;
+  switch (v - window_flag::kDisplayTypeBase) {
+    case 1: return DisplayType::kFullScreen320x240;
+    case 2:
+      return (window_flags & window_flag::kDoubleBuffer) ? DisplayType::kFullScreen320x200
+                                                         : DisplayType::kFullScreenDirect;
+    case 3: return DisplayType::kStandardDibs;
+    default: return DisplayType::kDibSection;
+  }
+}
+
+int Stretched(int32_t setting, int movie, int screen) {
+  if (setting == 0) return movie;
+  if (setting == -1) return screen;
+  if (setting < 0) return movie * -setting;
+  return setting;
+}
+
+}  // namespace
+
+Playback::Playback(const Settings &settings, std::vector<MovieName> movies, PlayerWindow &window)
+    : settings_(settings), movies_(std::move(movies)), window_(window), loops_left_(settings.loop_count) {
+  window_.SetPaintHandler([this] {
+    if (display_) display_->Repaint();
+  });
+}
+
+Playback::~Playback() { window_.SetPaintHandler(nullptr); }
+
+void Playback::Run() {
+  if (movies_.empty()) {
+    ShowUsage();
+    return;
+  }
+  if (settings_.no_mmx) VexUseMMX(0);
+  const bool several = movies_.size() > 1;
+  bool quit = false;
+  for (size_t i = 0; i < movies_.size() && !quit; ++i) {
+    MovieEnd end = MovieEnd::kFinished;
+    if (!PlayMovie(movies_[i], end)) break;
+    quit = end == MovieEnd::kQuit;
+    if (several && i + 1 == movies_.size() && !quit) {
+      int32_t was = loops_left_;
+      if (loops_left_ != kEndless) --loops_left_;
+      if (was != 1) i = static_cast<size_t>(-1);  // the list again from its start
+    }
+  }
+  display_.reset();
+  if (settings_.show_summary && summary_ && summary_->summary.FramesPlayed > 0)
+    ShowInformation(kSummaryTitle, SummaryText(*summary_));
+}
+
+bool Playback::PlayMovie(const MovieName &name, MovieEnd &end) {
+  VexSetReadSpeed(settings_.read_speed);
+  VexSetFrameRate(settings_.frame_rate);
+  OpenMovie movie;
+  if (!movie.Open(name, settings_.open_flags, settings_.extra_buffer)) {
+    ShowError("Error opening file: ", DisplayName(name), ".");
+    return false;
+  }
+  movie_opened_ = true;
+  if (observer_.movie_opened) observer_.movie_opened(name);
+  Vex &vex = *movie.vex();
+  if (!PrepareDisplay(vex)) {
+    ShowError("Error opening graphics buffer.");
+    return false;
+  }
+  if (!settings_.sound_only) {
+    int left = (display_->width() - static_cast<int>(vex.Header.Width)) / 2;
+    int top = (display_->height() - static_cast<int>(vex.Header.Height)) / 2;
+    VexToBuffer(&vex, left, top, display_->pitch(), static_cast<uint32_t>(display_->height()), display_->bits(),
+                display_->bottom_up() ? VEX_TARGET_BOTTOM_UP : 0);
+  }
+  paused_ = step_ = false;
+  end = PlayFrames(vex);
+
+  SummaryFigures figures;
+  VexGetSummary(&vex, &figures.summary);
+  figures.highest_rate = vex.HighestRate;
+  figures.highest_rate_frame = vex.HighestRateFrame;
+  figures.screen_colors = display_->ScreenColors();
+  figures.display_blitter = display_->Description();
+  summary_ = figures;
+  return true;
+}
+
+Extent Playback::OutputSize(int movie_width, int movie_height) const {
+  SDL_DisplayMode mode{};
+  int screen_w = movie_width, screen_h = movie_height;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    screen_w = mode.w;
+    screen_h = mode.h;
+  }
+  return {Stretched(settings_.stretch_width, movie_width, screen_w),
+          Stretched(settings_.stretch_height, movie_height, screen_h)};
+}
+
+DisplayRequest Playback::RequestFor(int width, int height) const {
+  DisplayRequest r;
+  r.type = RequestedType(settings_.window_flags);
+  r.no_direct_draw = (settings_.window_flags & window_flag::kNoDirectDraw) == window_flag::kNoDirectDraw;
+  r.smoothing = (settings_.window_flags & window_flag::kSmoothing) != 0;
+  r.interlaced = (settings_.window_flags & window_flag::kInterlacedDoubling) != 0;
+  r.allow_simd = !settings_.no_mmx;
+  r.movie_width = width;
+  r.movie_height = height;
+  Extent out = OutputSize(width, height);
+  r.output_width = out.width;
+  r.output_height = out.height;
+  return r;
+}
+
+bool Playback::PrepareDisplay(const Vex &vex) {
+  int width = settings_.sound_only ? kSoundOnlyWidth : static_cast<int>(vex.Header.Width);
+  int height = settings_.sound_only ? kSoundOnlyHeight : static_cast<int>(vex.Header.Height);
+  DisplayRequest request = RequestFor(width, height);
+  if (display_ && display_->Fits(width, height) && display_->output_width() == request.output_width &&
+      display_->output_height() == request.output_height) {
+    if (!(settings_.window_flags & window_flag::kKeepBuffer)) display_->Clear(0);
+    return true;
+  }
+  display_.reset();
+  window_.Present({request.output_width, request.output_height});
+  display_ = Display::Create(window_.sdl_window(), request);
+  if (!display_) return false;
+  if (settings_.sound_only) {
+    uint8_t rgb[768] = {};
+    std::copy(std::begin(kProgressColour), std::end(kProgressColour), rgb + 3 * kProgressIndex);
+    display_->SetPalette(rgb);
+  }
+  return true;
+}
+
+Playback::MovieEnd Playback::PlayFrames(Vex &vex) {
+  const uint32_t last = vex.Header.FrameCount ? vex.Header.FrameCount - 1 : 0;
+  for (;;) {
+    if (vex.PaletteChanged && !settings_.sound_only) display_->SetPalette(vex.Palette);
+    if (settings_.differences_only && !settings_.sound_only) {
+      display_->Clear(0);
+      display_->Repaint();
+    }
+    VexDecodeFrame(&vex);
+    ShowFrame(vex);
+    if (settings_.frame_counter)
+      window_.SetCaption(std::string(kFrameCaptionPrefix) + std::to_string(vex.CurrentFrame + 1));
+
+    bool finished = false;
+    if (vex.CurrentFrame != last) {
+      VexAdvance(&vex);
+    } else if (movies_.size() == 1) {
+      int32_t was = loops_left_;
+      if (loops_left_ != kEndless) --loops_left_;
+      if (was != 1) {
+        VexAdvance(&vex);
+      } else {
+        finished = true;
+      }
+    } else {
+      finished = true;
+    }
+    MovieEnd end = Wait(vex);
+    if (end != MovieEnd::kFinished) return end;
+    if (finished) return MovieEnd::kFinished;
+  }
+}
+
+void Playback::ShowFrame(Vex &vex) {
+  if (settings_.sound_only) {
+    DrawProgressBar(vex);
+  } else {
+    while (VexNextRect(&vex, kMergedRectangles))
+      display_->Copy({vex.RectX, vex.RectY, vex.RectWidth, vex.RectHeight});
+    display_->Show();
+  }
+  if (observer_.frame_shown) observer_.frame_shown(vex);
+}
+
+void Playback::DrawProgressBar(const Vex &vex) {
+  uint32_t frames = std::max<uint32_t>(vex.Header.FrameCount, 1);
+  int width = display_->width();
+  int lit = static_cast<uint8_t>(uint64_t{vex.CurrentFrame} * static_cast<uint32_t>(width) / frames + 1);
+  uint8_t *line = display_->bits();
+  for (int x = 0; x < width; ++x) line[x] = x < lit ? kProgressIndex : 0;
+  display_->Repaint();
+}
+
+Playback::MovieEnd Playback::HandleKey(uint8_t code) {
+  const uint32_t disabled = settings_.disabled_controls;
+  switch (code) {
+    case key::kEnter:
+      if (paused_) step_ = true;
+      break;
+    case key::kEscape:
+    case key::kCloseRequest:
+      if (!(disabled & control::kQuit)) return MovieEnd::kQuit;
+      break;
+    case key::kSpace:
+      if (!(disabled & control::kPause)) paused_ = !paused_;
+      break;
+    case key::kFullStop:
+      if (!(disabled & control::kSkip)) return MovieEnd::kNext;
+      break;
+    default: break;
+  }
+  return MovieEnd::kFinished;
+}
+
+Playback::MovieEnd Playback::Wait(Vex &vex) {
+  for (;;) {
+    if (window_.KeyWaiting()) {
+      MovieEnd end = HandleKey(window_.TakeKey());
+      if (end != MovieEnd::kFinished) return end;
+    }
+    const bool focused = window_.HasFocus() || settings_.play_without_focus;
+    const bool wait = VexWait(&vex) != 0;
+    if (wait) sleep_balance_ += kWaitCredit;
+    if (!focused || paused_) sleep_balance_ += kIdleCredit;
+    if (sleep_balance_ > 0) {
+      uint64_t before = platform::MonotonicNanos();
+      platform::SleepMillis(static_cast<uint32_t>(std::min(sleep_balance_, kMaxSleepMillis)));
+      int slept = static_cast<int>((platform::MonotonicNanos() - before) / 1000000);
+      sleep_balance_ = std::max(sleep_balance_ - slept, kLowestBalance);
+    }
+    if (!(wait || !focused || (paused_ && !step_))) break;
+  }
+  step_ = false;
+  return MovieEnd::kFinished;
+}
+
+}  // namespace orv::player

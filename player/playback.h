@@ -1,0 +1,68 @@
+// The playback loop: every movie of the list in turn, frame by frame, paced by the
+// decoder, with the keys, the focus, looping and the summary.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "player/display/display.h"
+#include "player/file_list.h"
+#include "player/player_window.h"
+#include "player/settings.h"
+#include "player/summary.h"
+#include "vexor.h"
+
+namespace orv::player {
+
+// What the loop did, for whoever watches (tests, a host).
+struct PlaybackObserver {
+  std::function<void(const MovieName &)> movie_opened;
+  std::function<void(const Vex &)> frame_shown;
+};
+
+class Playback {
+ public:
+  Playback(const Settings &settings, std::vector<MovieName> movies, PlayerWindow &window);
+  ~Playback();
+  Playback(const Playback &) = delete;
+  Playback &operator=(const Playback &) = delete;
+
+  void set_observer(PlaybackObserver observer) { observer_ = std::move(observer); }
+
+  // Plays the list; with /S shows the summary at the end.
+  void Run();
+
+  // The figures of the last movie played, when one was.
+  const std::optional<SummaryFigures> &summary() const { return summary_; }
+
+ private:
+  enum class MovieEnd { kFinished, kNext, kQuit };
+
+  bool PlayMovie(const MovieName &name, MovieEnd &end);
+  bool PrepareDisplay(const Vex &vex);
+  Extent OutputSize(int movie_width, int movie_height) const;
+  DisplayRequest RequestFor(int width, int height) const;
+  MovieEnd PlayFrames(Vex &vex);
+  void ShowFrame(Vex &vex);
+  void DrawProgressBar(const Vex &vex);
+  // The wait loop after a frame; kFinished means go on with the next frame.
+  MovieEnd Wait(Vex &vex);
+  MovieEnd HandleKey(uint8_t code);
+
+  Settings settings_;
+  std::vector<MovieName> movies_;
+  PlayerWindow &window_;
+  std::unique_ptr<Display> display_;
+  PlaybackObserver observer_;
+  std::optional<SummaryFigures> summary_;
+  int32_t loops_left_;
+  bool paused_ = false;
+  bool step_ = false;
+  int sleep_balance_ = 0;
+  bool movie_opened_ = false;
+};
+
+}  // namespace orv::player

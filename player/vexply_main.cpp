@@ -1,0 +1,23 @@
+// VexPly: plays the palette-video movies named on its command line.
+#include <span>
+
+#include "player/entry.h"
+#include "player/messages.h"
+#include "player/playback.h"
+#include "player/player_window.h"
+
+int main(int argc, char **argv) {
+  using namespace orv::player;
+  EntryResult entry = StartPlayer(std::span<const char *const>(argv + 1, static_cast<size_t>(argc > 0 ? argc - 1 : 0)));
+  if (entry.parsed.ok) {
+    auto window = PlayerWindow::Create(entry.parsed.settings);
+    if (!window) {
+      ShowError("Error opening graphics buffer.");
+    } else {
+      Playback playback(entry.parsed.settings, entry.parsed.movies, *window);
+      playback.Run();
+    }
+  }
+  FinishPlayer(entry);
+  return 0;
+}

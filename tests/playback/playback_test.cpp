@@ -1,0 +1,204 @@
+// The playback loop with movies made by the test writer, on SDL's dummy video driver
+// and the manual clock: which frames of which movies are shown, in what order, and
+// what keys do.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "movie_writer.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "player/options.h"
+#include "player/playback.h"
+#include "player/player_window.h"
+#include "support/media.h"
+
+namespace orv::player {
+namespace {
+
+std::vector<std::string> g_boxes;
+int CaptureBox(const platform::MessageBoxRequest &r) {
+  g_boxes.push_back(std::string(r.caption) + "|" + r.text);
+  return 1;
+}
+
+class PlaybackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    g_boxes.clear();
+    platform::SetMessageBoxHook(CaptureBox);
+    dir_ = test::TempDir();
+  }
+  void TearDown() override { platform::SetMessageBoxHook(nullptr); }
+
+  // A movie of `frames` frames named name.vxr; returns its path.
+  std::string MakeMovie(const std::string &name, uint32_t frames, bool ring = false) {
+    vexor::testing::Movie movie = vexor::testing::RandomMovie(frames * 7 + 1, 32, 16, frames + (ring ? 1 : 0), true);
+    if (ring) movie.flags |= 1;
+    std::vector<uint8_t> bytes = vexor::testing::WriteMovie(movie);
+    std::string path = dir_ + "/" + name + ".vxr";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  // Runs the player on the command line; the trace lists "name:frame" for every frame
+  // shown. on_frame may push events while a frame is shown.
+  std::vector<std::string> Play(const std::string &command,
+                                std::function<void(const std::string &, uint32_t)> on_frame = {}) {
+    ParseEnvironment environment = SystemParseEnvironment();
+    environment.quick_play_entry = [] { return std::string(); };
+    ParsedCommandLine parsed = ParseCommandLine(CommandText(command, environment.exists), environment);
+    EXPECT_TRUE(parsed.ok) << command;
+    window_ = PlayerWindow::Create(parsed.settings);
+    EXPECT_TRUE(window_);
+    std::vector<std::string> trace;
+    std::string current;
+    {
+      Playback playback(parsed.settings, parsed.movies, *window_);
+      PlaybackObserver observer;
+      observer.movie_opened = [&](const MovieName &m) {
+        current = m.path.substr(m.path.rfind('/') + 1);
+        current = current.substr(0, current.find('.'));
+      };
+      observer.frame_shown = [&](const Vex &vex) {
+        trace.push_back(current + ":" + std::to_string(vex.CurrentFrame));
+        if (on_frame) on_frame(current, vex.CurrentFrame);
+      };
+      playback.set_observer(observer);
+      playback.Run();
+      summary_ = playback.summary();
+    }
+    window_.reset();
+    return trace;
+  }
+
+  void PushText(const char *text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = window_->id();
+    std::strncpy(event.text.text, text, sizeof(event.text.text) - 1);
+    SDL_PushEvent(&event);
+  }
+  void PushKey(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = window_->id();
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+  }
+
+  static std::vector<std::string> Frames(const std::string &name, uint32_t first, uint32_t last) {
+    std::vector<std::string> v;
+    for (uint32_t f = first; f <= last; ++f) v.push_back(name + ":" + std::to_string(f));
+    return v;
+  }
+  static std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto &p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  }
+
+  platform::ManualClock clock_;
+  std::string dir_;
+  std::unique_ptr<PlayerWindow> window_;
+  std::optional<SummaryFigures> summary_;
+};
+
+TEST_F(PlaybackTest, OneMovieLoopedTwice) {
+  std::string a = MakeMovie("a", 3);
+  EXPECT_EQ(Play(a + " /J /L2"), Join({Frames("a", 0, 2), Frames("a", 0, 2)}));
+}
+
+TEST_F(PlaybackTest, OneMovieLoopedThroughItsRingFrame) {
+  std::string a = MakeMovie("a", 3, true);
+  // Frame 0 is decoded from scratch once; the ring frame (numbered 3) shows it again.
+  EXPECT_EQ(Play(a + " /J /L2"), Join({Frames("a", 0, 3), Frames("a", 1, 2)}));
+}
+
+TEST_F(PlaybackTest, TwoMoviesLoopedTwice) {
+  std::string a = MakeMovie("a", 2), b = MakeMovie("b", 3);
+  EXPECT_EQ(Play(a + " " + b + " /J /L2"),
+            Join({Frames("a", 0, 1), Frames("b", 0, 2), Frames("a", 0, 1), Frames("b", 0, 2)}));
+}
+
+TEST_F(PlaybackTest, EscapeEndsTheListAndFullStopSkipsToTheNextMovie) {
+  std::string a = MakeMovie("a", 4), b = MakeMovie("b", 2), c = MakeMovie("c", 2);
+  const std::string list = a + " " + b + " " + c + " /J";
+  auto on_frame = [&](SDL_Keycode key, const char *text) {
+    return [=, this](const std::string &name, uint32_t frame) {
+      if (name == "a" && frame == 1) {
+        if (text) {
+          PushText(text);
+        } else {
+          PushKey(key);
+        }
+      }
+    };
+  };
+  EXPECT_EQ(Play(list, on_frame(SDLK_ESCAPE, nullptr)), Frames("a", 0, 1));
+  EXPECT_EQ(Play(list, on_frame(0, ".")), Join({Frames("a", 0, 1), Frames("b", 0, 1), Frames("c", 0, 1)}));
+  // /U7 disables pausing, skipping and quitting: every key is ignored.
+  EXPECT_EQ(Play(list + " /U7", on_frame(SDLK_ESCAPE, nullptr)),
+            Join({Frames("a", 0, 3), Frames("b", 0, 1), Frames("c", 0, 1)}));
+  EXPECT_EQ(Play(list + " /U7", on_frame(0, ".")), Join({Frames("a", 0, 3), Frames("b", 0, 1), Frames("c", 0, 1)}));
+}
+
+TEST_F(PlaybackTest, PauseHoldsTheFrameUntilSingleStepsOrResume) {
+  std::string a = MakeMovie("a", 4);
+  int shown = 0;
+  std::vector<std::string> trace = Play(a + " /J", [&](const std::string &, uint32_t frame) {
+    ++shown;
+    if (frame == 0) {
+      PushText(" ");  // pause after frame 0
+      PushKey(SDLK_RETURN);  // one step: frame 1
+    } else if (frame == 1) {
+      PushText(" ");  // resume
+    }
+  });
+  EXPECT_EQ(trace, Frames("a", 0, 3));
+}
+
+TEST_F(PlaybackTest, AMissingMovieShowsTheErrorAndStopsTheList) {
+  std::string b = MakeMovie("b", 2);
+  std::string missing = dir_ + "/missing.vxr";
+  EXPECT_TRUE(Play("\"" + missing + "\" " + b + " /J").empty());
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "VexPlay|Error opening file: " + missing + ".");
+}
+
+TEST_F(PlaybackTest, SummaryDescribesTheLastMovie) {
+  std::string a = MakeMovie("a", 3);
+  Play(a + " /J /S");
+  ASSERT_TRUE(summary_);
+  EXPECT_EQ(summary_->summary.FramesPlayed, 3u);
+  EXPECT_EQ(summary_->summary.FrameTime, 6667u);  // the writer's movies run at about 15 frames per second
+  EXPECT_EQ(summary_->display_blitter.rfind("DIBSection", 0), 0u) << summary_->display_blitter;
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].rfind("Vexor Summary|  Frame rate: 14.9\r\n  Frame rate obtained: ", 0), 0u) << g_boxes[0];
+}
+
+TEST_F(PlaybackTest, FramesArePacedByTheMovieRate) {
+  std::string a = MakeMovie("a", 5);
+  uint64_t start = clock_.Nanos();
+  std::vector<uint64_t> at;
+  Play(a + " /J", [&](const std::string &, uint32_t) { at.push_back(clock_.Nanos() - start); });
+  ASSERT_EQ(at.size(), 5u);
+  for (size_t i = 1; i < at.size(); ++i) {
+    double gap_ms = static_cast<double>(at[i] - at[i - 1]) / 1e6;
+    EXPECT_NEAR(gap_ms, 66.67, 11.0) << i;  // sleeps of at most 10 ms at a time
+  }
+}
+
+}  // namespace
+}  // namespace orv::player
