@@ -36,6 +36,14 @@ void NoteFrameDuration(Stats &s, uint32_t frame, uint64_t nanos) {
   }
 }
 
+// Copying to the screen runs from the first VexNextRect after a decode until the
+// caller moves on: the next wait, advance or decode.
+void StopBlitClock(Stats &s, uint64_t now) {
+  if (!s.blit_running) return;
+  s.blit_nanos += now - s.blit_start;
+  s.blit_running = false;
+}
+
 }  // namespace
 
 uint64_t ClockTicks() { return pf::MonotonicNanos() / 1000000 * kTicksPerMilli; }
@@ -47,6 +55,7 @@ using vexor::DecoderState;
 extern "C" ORV_API uint32_t VexWait(Vex *vex) noexcept {
   if (!vex || !vex->Private) return 0;
   DecoderState &p = *vex->Private;
+  vexor::StopBlitClock(p.stats, orv::platform::MonotonicNanos());
   uint64_t now = vexor::ClockTicks();
   if (!p.wait_started) {
     p.wait_started = true;
@@ -71,10 +80,7 @@ extern "C" ORV_API uint32_t VexDecodeFrame(Vex *vex) noexcept {
   if (vex->ReadError) return 0;
   vexor::Stats &s = p.stats;
   uint64_t start = orv::platform::MonotonicNanos();
-  if (s.blit_running) {
-    s.blit_nanos += start - s.blit_start;
-    s.blit_running = false;
-  }
+  vexor::StopBlitClock(s, start);
   if (!s.first_frame_seen) {
     s.first_frame_seen = true;
     s.first_frame_nanos = start;
@@ -102,6 +108,7 @@ extern "C" ORV_API uint32_t VexDecodeFrame(Vex *vex) noexcept {
 extern "C" ORV_API void VexAdvance(Vex *vex) noexcept {
   if (!vex || !vex->Private) return;
   DecoderState &p = *vex->Private;
+  vexor::StopBlitClock(p.stats, orv::platform::MonotonicNanos());
   if (vex->ReadError) {
     ++vex->CurrentFrame;
     return;

@@ -183,6 +183,7 @@ TEST_F(PlaybackTest, SummaryDescribesTheLastMovie) {
   ASSERT_TRUE(summary_);
   EXPECT_EQ(summary_->summary.FramesPlayed, 3u);
   EXPECT_EQ(summary_->summary.FrameTime, 6667u);  // the writer's movies run at about 15 frames per second
+  EXPECT_EQ(summary_->summary.BlitTime, 0u);  // the waits between frames are not copying
   EXPECT_EQ(summary_->display_blitter.rfind("DIBSection", 0), 0u) << summary_->display_blitter;
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].rfind("Vexor Summary|  Frame rate: 14.9\r\n  Frame rate obtained: ", 0), 0u) << g_boxes[0];
