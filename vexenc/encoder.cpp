@@ -52,6 +52,7 @@ Encoder::Encoder(const Options &options, uint32_t source_width, uint32_t source_
       chooser_(options.format, options.quality),
       exact_(options.format, 0),
       runs_(options.format, width_ / 4 * (height_ / 4)),
+      runs_expected_(static_cast<size_t>(width_ / 4) * (height_ / 4) * 4),
       padded_(static_cast<size_t>(width_) * height_),
       held_(padded_.size(), 0) {}
 
@@ -129,7 +130,10 @@ bool Encoder::AddFrame(std::span<const uint8_t> pixels, std::span<const uint8_t>
   const Palette shown = ShownPalette(palette.first<kPaletteBytes>());
   if (frames_.empty() || shown != held_palette_) chooser_.SetPalette(shown);
 
+  // One allocation per frame: frames of a movie are alike in size.
+  const size_t expected = frames_.empty() ? runs_expected_ : frames_.back().ops.size() + frames_.back().ops.size() / 8;
   CodedFrame &frame = frames_.emplace_back();
+  frame.ops.reserve(expected);
   for (int k = 0; k < kMaxTracks; ++k) frame.audio[k].assign(audio[k].begin(), audio[k].end());
   Code(shown, target, chooser_, frame);
   if (frames_.size() == 1) {

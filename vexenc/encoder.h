@@ -65,6 +65,7 @@ class Encoder {
   BlockChooser chooser_;
   BlockChooser exact_;  // the ring frame must land exactly on the first frame
   RunBuilder runs_;
+  size_t runs_expected_;  // operations to reserve for the first frame
   std::unique_ptr<TreeCoder> trees_;
   std::vector<uint8_t> padded_;
   std::vector<uint8_t> held_;         // the decoder's picture after the last frame
