@@ -34,7 +34,7 @@ std::unique_ptr<Encoder> Encoder::Create(const Options &options, uint32_t width,
     error = "quality " + std::to_string(options.quality) + " is outside 0.." + std::to_string(kMaxQuality);
     return nullptr;
   }
-  auto enc = std::unique_ptr<Encoder>(new Encoder(options, width, height));
+  auto enc = std::make_unique<Encoder>(Key{}, options, width, height);
   enc->trees_ = TreeCoder::Create();
   if (!enc->trees_) {
     error = "out of memory";
@@ -43,7 +43,7 @@ std::unique_ptr<Encoder> Encoder::Create(const Options &options, uint32_t width,
   return enc;
 }
 
-Encoder::Encoder(const Options &options, uint32_t source_width, uint32_t source_height)
+Encoder::Encoder(Key, const Options &options, uint32_t source_width, uint32_t source_height)
     : options_(options),
       source_width_(source_width),
       source_height_(source_height),

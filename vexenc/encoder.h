@@ -40,6 +40,12 @@ class Encoder {
   static std::unique_ptr<Encoder> Create(const Options &options, uint32_t width, uint32_t height,
                                          std::string &error);
 
+ private:
+  struct Key {};  // only Create makes encoders
+
+ public:
+  Encoder(Key, const Options &options, uint32_t source_width, uint32_t source_height);
+
   // pixels: width x height indices, top row first; palette: 256 x red, green, blue.
   bool AddFrame(std::span<const uint8_t> pixels, std::span<const uint8_t> palette,
                 const AudioChunks &audio = {});
@@ -54,7 +60,6 @@ class Encoder {
   uint64_t bytes_written() const { return bytes_; }
 
  private:
-  Encoder(const Options &options, uint32_t source_width, uint32_t source_height);
   void Pad(std::span<const uint8_t> pixels);
   void CodePicture(const BlockChooser &chooser, std::span<const uint8_t> target, FrameOps &ops);
   void Code(const Palette &shown, std::span<const uint8_t> target, const BlockChooser &chooser, CodedFrame &out);

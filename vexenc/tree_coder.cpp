@@ -16,7 +16,7 @@ constexpr std::array<const char *, vexor::kTreeCount> kTreeNames{"mask", "colour
 }  // namespace
 
 std::unique_ptr<TreeCoder> TreeCoder::Create() {
-  auto coder = std::unique_ptr<TreeCoder>(new TreeCoder());
+  auto coder = std::make_unique<TreeCoder>(Key{});
   for (auto &h : coder->huff_) {
     h.reset(HuffOpen(0));
     if (!h) return nullptr;

@@ -16,6 +16,12 @@ class TreeCoder {
   // Null when memory runs out.
   static std::unique_ptr<TreeCoder> Create();
 
+ private:
+  struct Key {};  // only Create makes coders
+
+ public:
+  explicit TreeCoder(Key) {}
+
   // Counts the values of one frame; the value caches start empty at every frame, as
   // the decoder's do.
   void Count(const FrameOps &ops);

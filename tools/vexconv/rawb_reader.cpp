@@ -21,7 +21,7 @@ uint32_t Le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_
 }  // namespace
 
 std::unique_ptr<RawbReader> RawbReader::Open(const std::string &name, std::string &error) {
-  auto r = std::unique_ptr<RawbReader>(new RawbReader());
+  auto r = std::make_unique<RawbReader>(Key{});
   r->name_ = name;
   r->file_.reset(std::fopen(name.c_str(), "rb"));
   if (!r->file_) {

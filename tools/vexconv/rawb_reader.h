@@ -20,6 +20,12 @@ class RawbReader {
   // Null with `error` set when the file cannot be read or its header is not sound.
   static std::unique_ptr<RawbReader> Open(const std::string &name, std::string &error);
 
+ private:
+  struct Key {};  // only Open makes readers
+
+ public:
+  explicit RawbReader(Key) {}
+
   uint32_t frame_count() const { return frame_count_; }
   uint32_t width() const { return width_; }
   uint32_t height() const { return height_; }
@@ -36,7 +42,6 @@ class RawbReader {
   struct Closer {
     void operator()(std::FILE *f) const { std::fclose(f); }
   };
-  RawbReader() = default;
   bool Read(void *to, size_t bytes);
 
   std::unique_ptr<std::FILE, Closer> file_;
