@@ -112,20 +112,10 @@ BlockCode BlockChooser::ChooseNear(const Block &source, const Block &held, int r
     return e;
   };
 
-  // One colour: the running solid colour when it is good enough, else the block's best.
-  if (run_color >= 0 && worst(static_cast<uint8_t>(run_color)) <= t) return Solid(static_cast<uint8_t>(run_color));
-  int best = 0, best_error = worst(colors[0]);
-  for (int i = 1; i < count; ++i) {
-    const int e = worst(colors[i]);
-    if (e < best_error) {
-      best_error = e;
-      best = i;
-    }
-  }
-  if (best_error <= t) return Solid(colors[best]);
-
-  // Two colours: the two farthest apart, every pixel taking the nearer.
-  int fa = 0, fb = 1, far = -1;
+  // The two colours farthest apart. One colour can only serve the block when they
+  // are at most twice the tolerance apart (the distance is a metric), so most
+  // detailed blocks skip that search.
+  int fa = 0, fb = 0, far = 0;
   for (int i = 0; i < count; ++i) {
     for (int j = i + 1; j < count; ++j) {
       if (Distance(colors[i], colors[j]) > far) {
@@ -135,6 +125,22 @@ BlockCode BlockChooser::ChooseNear(const Block &source, const Block &held, int r
       }
     }
   }
+
+  if (far <= 2 * t) {
+    // One colour: the running solid colour when it is good enough, else the block's best.
+    if (run_color >= 0 && worst(static_cast<uint8_t>(run_color)) <= t) return Solid(static_cast<uint8_t>(run_color));
+    int best = 0, best_error = worst(colors[0]);
+    for (int i = 1; i < count; ++i) {
+      const int e = worst(colors[i]);
+      if (e < best_error) {
+        best_error = e;
+        best = i;
+      }
+    }
+    if (best_error <= t) return Solid(colors[best]);
+  }
+
+  // Two colours: the two farthest apart, every pixel taking the nearer.
   const uint8_t a = colors[fa], b = colors[fb];
   Block two{};
   bool fits = true;
