@@ -56,7 +56,10 @@ class Encoder {
   const std::string &error() const { return error_; }
   uint32_t width() const { return width_; }    // padded
   uint32_t height() const { return height_; }  // padded
-  uint32_t frames() const { return static_cast<uint32_t>(frames_.size()); }
+  // Frames added (the ring frame not counted).
+  uint32_t frames() const {
+    return static_cast<uint32_t>(frames_.size() - (written_ && options_.ring_frame ? 1 : 0));
+  }
   uint64_t bytes_written() const { return bytes_; }
 
  private:

@@ -39,6 +39,7 @@ TEST(Container, TablesRecordsAndAudioChunks) {
   ASSERT_TRUE(enc->Write(path)) << enc->error();
   const auto file = ReadAll(path);
   ASSERT_EQ(file.size(), enc->bytes_written());
+  EXPECT_EQ(enc->frames(), frames);
 
   const uint32_t records = frames + 1;
   const uint32_t tree_bytes = Le32(file, 52);
