@@ -10,7 +10,10 @@ namespace orv::player {
 namespace {
 
 // Drivers that draw nowhere: a box there would never be seen (or never return).
+// ORV_MESSAGE_BOXES=stderr sends the boxes to standard error anyway, for scripts
+// that run the player under a virtual display.
 bool HasDisplay() {
+  if (const char *where = SDL_getenv("ORV_MESSAGE_BOXES"); where && std::strcmp(where, "stderr") == 0) return false;
   const char *driver = SDL_GetCurrentVideoDriver();
   if (!driver) driver = SDL_getenv("SDL_VIDEODRIVER");
   if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return false;
