@@ -11,6 +11,10 @@ namespace vexenc {
 namespace {
 
 constexpr int kMaxFlattening = 24;
+// Node storage of a tree with one value: the leaf and the three cache slots. The
+// Huffman encoder reports one entry more for it.
+constexpr int32_t kSingleValueReported = 20;
+constexpr uint32_t kSingleValueStorage = 4 * (1 + 3);
 constexpr std::array<const char *, vexor::kTreeCount> kTreeNames{"mask", "colour", "full", "type"};
 
 }  // namespace
@@ -54,7 +58,7 @@ bool TreeCoder::WriteTree(int tree, ORVFile *file, uint32_t &storage, std::strin
   for (int attempt = 0; attempt <= kMaxFlattening; ++attempt) {
     const int32_t size = HuffStartEncode(h);
     if (size > 0) {
-      storage = static_cast<uint32_t>(size);
+      storage = size == kSingleValueReported ? kSingleValueStorage : static_cast<uint32_t>(size);
       return true;
     }
     for (uint32_t &c : counts) c = c ? std::max(1u, c >> 1) : 0;

@@ -75,9 +75,9 @@ TEST(Container, TablesRecordsAndAudioChunks) {
   for (uint32_t i = 0; i < frames; ++i) EXPECT_EQ(d.frames[i], movie[i].pixels) << i;
 }
 
-// Tree node storage: every tree present gets 8 bytes per value plus 8 (16 + 8 x
-// (values - 1)); absent trees 12. A movie of one solid colour uses only the type tree,
-// with a single value.
+// Tree node storage, 4 bytes per node and per cache slot: a tree of n > 1 values has
+// 2n - 1 nodes, one value one node, an absent tree only the slots. A movie of one
+// solid colour uses only the type tree.
 TEST(Container, TreeSizesFollowTheTreesWritten) {
   Picture p;
   p.pixels.assign(16 * 16, 7);
@@ -91,6 +91,12 @@ TEST(Container, TreeSizesFollowTheTreesWritten) {
   const Decoded d = DecodeFile(path, 2);
   ASSERT_EQ(d.frames.size(), 2u);
   EXPECT_EQ(d.frames[1], p.pixels);
+
+  // One frame of one solid run: a type tree of one value needs its leaf and the three
+  // cache slots.
+  ASSERT_EQ(Encode({p}, 16, 16, Options{}, path), "");
+  EXPECT_EQ(Le32(ReadAll(path), 68), 16u);
+  EXPECT_EQ(DecodeFile(path, 1).frames.at(0), p.pixels);
 }
 
 TEST(Palette, ShownComponentsRoundToTheNearestStoredValue) {
