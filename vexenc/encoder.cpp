@@ -52,7 +52,6 @@ Encoder::Encoder(Key, const Options &options, uint32_t source_width, uint32_t so
       chooser_(options.format, options.quality),
       exact_(options.format, 0),
       runs_(options.format, width_ / 4 * (height_ / 4)),
-      runs_expected_(static_cast<size_t>(width_ / 4) * (height_ / 4) * 4),
       padded_(static_cast<size_t>(width_) * height_),
       held_(padded_.size(), 0) {}
 
@@ -65,8 +64,9 @@ void Encoder::Pad(std::span<const uint8_t> pixels) {
   }
 }
 
-void Encoder::CodePicture(const BlockChooser &chooser, std::span<const uint8_t> target, FrameOps &ops) {
-  runs_.Begin(&ops);
+void Encoder::CodePicture(const BlockChooser &chooser, std::span<const uint8_t> target) {
+  ops_.clear();
+  runs_.Begin(&ops_);
   Block source{}, held{};
   for (uint32_t by = 0; by < height_; by += kBlockSide) {
     for (uint32_t bx = 0; bx < width_; bx += kBlockSide) {
@@ -87,15 +87,17 @@ void Encoder::CodePicture(const BlockChooser &chooser, std::span<const uint8_t> 
   runs_.Finish();
 }
 
-void Encoder::Code(const Palette &shown, std::span<const uint8_t> target, const BlockChooser &chooser,
+bool Encoder::Code(const Palette &shown, std::span<const uint8_t> target, const BlockChooser &chooser,
                    CodedFrame &out) {
   out.palette_chunk = PaletteChunk(held_palette_, shown);
   held_palette_ = shown;
-  CodePicture(chooser, target, out.ops);
-  trees_->Count(out.ops);
+  CodePicture(chooser, target);
+  trees_->Count(ops_);
+  return video_.Put(ops_, error_);
 }
 
 bool Encoder::AddFrame(std::span<const uint8_t> pixels, std::span<const uint8_t> palette, const AudioChunks &audio) {
+  if (broken_) return false;  // error_ still says why
   if (written_) {
     error_ = "the movie was already written";
     return false;
@@ -130,12 +132,15 @@ bool Encoder::AddFrame(std::span<const uint8_t> pixels, std::span<const uint8_t>
   const Palette shown = ShownPalette(palette.first<kPaletteBytes>());
   if (frames_.empty() || shown != held_palette_) chooser_.SetPalette(shown);
 
-  // One allocation per frame: frames of a movie are alike in size.
-  const size_t expected = frames_.empty() ? runs_expected_ : frames_.back().ops.size() + frames_.back().ops.size() / 8;
   CodedFrame &frame = frames_.emplace_back();
-  frame.ops.reserve(expected);
   for (int k = 0; k < kMaxTracks; ++k) frame.audio[k].assign(audio[k].begin(), audio[k].end());
-  Code(shown, target, chooser_, frame);
+  if (!Code(shown, target, chooser_, frame)) {
+    // A frame that could not be kept is not in the movie; the held picture has
+    // moved on, so no later frame can follow it either.
+    frames_.pop_back();
+    broken_ = true;
+    return false;
+  }
   if (frames_.size() == 1) {
     first_held_ = held_;
     first_palette_ = shown;
@@ -144,6 +149,7 @@ bool Encoder::AddFrame(std::span<const uint8_t> pixels, std::span<const uint8_t>
 }
 
 bool Encoder::Write(const std::string &path) {
+  if (broken_) return false;
   if (written_) {
     error_ = "the movie was already written";
     return false;
@@ -159,7 +165,10 @@ bool Encoder::Write(const std::string &path) {
     // carries the first frame's sound, since a looping player plays it in its place.
     CodedFrame ring;
     ring.audio = frames_.front().audio;
-    Code(first_palette_, first_held_, exact_, ring);
+    if (!Code(first_palette_, first_held_, exact_, ring)) {
+      broken_ = true;
+      return false;
+    }
     frames_.push_back(std::move(ring));
   }
   MovieShape shape;
@@ -171,7 +180,7 @@ bool Encoder::Write(const std::string &path) {
   shape.flags = FlagsOf(options_);
   shape.track_info = options_.track_info;
   written_ = true;
-  return WriteMovie(path, shape, frames_, *trees_, bytes_, error_);
+  return WriteMovie(path, shape, frames_, video_, *trees_, bytes_, error_);
 }
 
 }  // namespace vexenc

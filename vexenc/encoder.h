@@ -64,8 +64,8 @@ class Encoder {
 
  private:
   void Pad(std::span<const uint8_t> pixels);
-  void CodePicture(const BlockChooser &chooser, std::span<const uint8_t> target, FrameOps &ops);
-  void Code(const Palette &shown, std::span<const uint8_t> target, const BlockChooser &chooser, CodedFrame &out);
+  void CodePicture(const BlockChooser &chooser, std::span<const uint8_t> target);
+  bool Code(const Palette &shown, std::span<const uint8_t> target, const BlockChooser &chooser, CodedFrame &out);
 
   Options options_;
   uint32_t source_width_, source_height_;
@@ -73,7 +73,8 @@ class Encoder {
   BlockChooser chooser_;
   BlockChooser exact_;  // the ring frame must land exactly on the first frame
   RunBuilder runs_;
-  size_t runs_expected_;  // operations to reserve for the first frame
+  FrameOps ops_;  // the frame being coded
+  FrameStore video_;
   std::unique_ptr<TreeCoder> trees_;
   std::vector<uint8_t> padded_;
   std::vector<uint8_t> held_;         // the decoder's picture after the last frame
@@ -83,6 +84,7 @@ class Encoder {
   std::vector<CodedFrame> frames_;
   uint64_t bytes_ = 0;
   bool written_ = false;
+  bool broken_ = false;  // a coded frame could not be kept: nothing more can be done
   std::string error_;
 };
 

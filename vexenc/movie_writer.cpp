@@ -53,7 +53,7 @@ bool Fail(std::string &error, std::string text, const std::string &temp) {
 }  // namespace
 
 bool WriteMovie(const std::string &path, const MovieShape &shape, std::span<const CodedFrame> records,
-                TreeCoder &trees, uint64_t &bytes, std::string &error) {
+                FrameStore &video, TreeCoder &trees, uint64_t &bytes, std::string &error) {
   const std::string temp = path + ".tmp";
   if (temp.size() >= ORVFILE_NAME_SIZE) {
     error = "output name is too long (at most " + std::to_string(ORVFILE_NAME_SIZE - 5) + " characters): " + path;
@@ -82,6 +82,7 @@ bool WriteMovie(const std::string &path, const MovieShape &shape, std::span<cons
   std::vector<uint8_t> types(count);
   std::array<uint32_t, kMaxTracks> largest_chunk{};
   uint64_t at = ORVFileGetPos(f);
+  FrameOps ops;
   for (size_t i = 0; i < count; ++i) {
     const CodedFrame &r = records[i];
     uint8_t type = 0;
@@ -97,7 +98,11 @@ bool WriteMovie(const std::string &path, const MovieShape &shape, std::span<cons
       ORVFilePut32(f, length);
       ORVFilePut(f, r.audio[k].data(), length - 4);
     }
-    trees.Code(r.ops, f);
+    if (!video.Next(ops, error)) {
+      file.reset();
+      return Fail(error, error, temp);
+    }
+    trees.Code(ops, f);
     ORVFileByteAlign(f);
     // Records need not start on a 4-byte boundary of the file, but their lengths
     // are multiples of 4.

@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "vexenc/frame_ops.h"
+#include "vexenc/frame_store.h"
 #include "vexenc/options.h"
 #include "vexenc/tree_coder.h"
 
 namespace vexenc {
 
+// A frame record but for its video, which waits in the frame store.
 struct CodedFrame {
-  std::vector<uint8_t> palette_chunk;                          // empty: no chunk
-  std::array<std::vector<uint8_t>, kMaxTracks> audio;          // chunk bodies; empty: none
-  FrameOps ops;
+  std::vector<uint8_t> palette_chunk;                  // empty: no chunk
+  std::array<std::vector<uint8_t>, kMaxTracks> audio;  // chunk bodies; empty: none
 };
 
 struct MovieShape {
@@ -31,10 +32,11 @@ struct MovieShape {
   std::array<uint32_t, kMaxTracks> track_info{};
 };
 
-// Writes `records` (the ring frame last when the shape's flags ask for it) to `path`.
+// Writes `records` (the ring frame last when the shape's flags ask for it), with
+// their video from `video` in the same order, to `path`.
 // The file is first written as "<path>.tmp" and then renamed; on failure nothing is
 // left under either name and `error` says why. `bytes` receives the file size.
 bool WriteMovie(const std::string &path, const MovieShape &shape, std::span<const CodedFrame> records,
-                TreeCoder &trees, uint64_t &bytes, std::string &error);
+                FrameStore &video, TreeCoder &trees, uint64_t &bytes, std::string &error);
 
 }  // namespace vexenc
