@@ -13,6 +13,9 @@ namespace {
 constexpr std::array<std::array<uint8_t, 4>, 4> kSquares{{
     {0, 1, 4, 5}, {2, 3, 6, 7}, {8, 9, 12, 13}, {10, 11, 14, 15}}};
 
+// Blocks of at most this many colours try every pair for a two-colour fit.
+constexpr int kPairSearchColors = 6;
+
 BlockCode Skip() { return BlockCode{}; }
 
 BlockCode Solid(uint8_t color) {
@@ -150,6 +153,20 @@ BlockCode BlockChooser::ChooseNear(const Block &source, const Block &held, int r
     fits = std::min(da, db) <= t;
   }
   if (fits) return TwoColor(two, a, b);
+  // Few colours: every other pair is cheap to try.
+  if (count <= kPairSearchColors) {
+    for (int i = 0; i < count; ++i) {
+      for (int j = i + 1; j < count; ++j) {
+        if ((i == fa && j == fb) || (i == fb && j == fa)) continue;
+        const uint8_t x = colors[i], y = colors[j];
+        bool ok = true;
+        for (int c = 0; c < count && ok; ++c) ok = std::min(Distance(x, colors[c]), Distance(y, colors[c])) <= t;
+        if (!ok) continue;
+        for (int k = 0; k < kBlockPixels; ++k) two[k] = Distance(x, source[k]) <= Distance(y, source[k]) ? x : y;
+        return TwoColor(two, x, y);
+      }
+    }
+  }
 
   if (vxr4_) {
     // 2x2 squares: each square takes the one of its pixels that fits the others best.
