@@ -30,6 +30,13 @@ bool OpenMovie::Open(const MovieName &name, uint32_t flags, int32_t extra_buffer
   return vex_ != nullptr;
 }
 
+bool OpenMovie::OpenImage(std::span<const uint8_t> image, uint32_t flags, int32_t extra_buffer) {
+  Close();
+  if (image.empty()) return false;
+  vex_ = VexOpen(reinterpret_cast<const char *>(image.data()), flags | VEX_OPEN_MEMORY, extra_buffer);
+  return vex_ != nullptr;
+}
+
 void OpenMovie::Close() {
   if (vex_) VexClose(vex_);
   vex_ = nullptr;

@@ -75,6 +75,7 @@ void Playback::Run() {
       if (was != 1) i = static_cast<size_t>(-1);  // the list again from its start
     }
   }
+  if (closing_ && movie_opened_ && !closing_played_) PlayClosingMovie();
   display_.reset();
   if (settings_.show_summary && summary_ && summary_->summary.FramesPlayed > 0)
     ShowInformation(kSummaryTitle, SummaryText(*summary_));
@@ -237,6 +238,7 @@ Playback::MovieEnd Playback::HandleKey(uint8_t code) {
 
 Playback::MovieEnd Playback::Wait(Vex &vex) {
   for (;;) {
+    if (ClosingMovieClicked()) return MovieEnd::kNext;
     if (window_.KeyWaiting()) {
       MovieEnd end = HandleKey(window_.TakeKey());
       if (end != MovieEnd::kFinished) return end;
@@ -251,6 +253,7 @@ Playback::MovieEnd Playback::Wait(Vex &vex) {
       int slept = static_cast<int>((platform::MonotonicNanos() - before) / 1000000);
       sleep_balance_ = std::max(sleep_balance_ - slept, kLowestBalance);
     }
+    if (ClosingMovieTimeUp()) return MovieEnd::kNext;
     if (!(wait || !focused || (paused_ && !step_))) break;
   }
   step_ = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "player/closing/closing_movie.h"
 #include "player/display/display.h"
 #include "player/file_list.h"
 #include "player/player_window.h"
@@ -21,6 +22,7 @@ namespace orv::player {
 struct PlaybackObserver {
   std::function<void(const MovieName &)> movie_opened;
   std::function<void(const Vex &)> frame_shown;
+  std::function<void()> closing_movie_opened;
 };
 
 class Playback {
@@ -31,6 +33,9 @@ class Playback {
   Playback &operator=(const Playback &) = delete;
 
   void set_observer(PlaybackObserver observer) { observer_ = std::move(observer); }
+  // The movie shown once after the list when at least one movie was opened; none
+  // unless set.
+  void set_closing_movie(ClosingMovie closing) { closing_ = std::move(closing); }
 
   // Plays the list; with /S shows the summary at the end.
   void Run();
@@ -46,6 +51,13 @@ class Playback {
   Extent OutputSize(int movie_width, int movie_height) const;
   DisplayRequest RequestFor(int width, int height) const;
   MovieEnd PlayFrames(Vex &vex);
+  // The closing movie (playback_closing.cpp).
+  void PlayClosingMovie();
+  void PrepareClosingMovie();
+  void AttachBuffer(Vex &vex);
+  // In the wait loop: true when the closing movie is to end now.
+  bool ClosingMovieClicked();
+  bool ClosingMovieTimeUp() const;
   void ShowFrame(Vex &vex);
   void DrawProgressBar(const Vex &vex);
   // The wait loop after a frame; kFinished means go on with the next frame.
@@ -63,6 +75,11 @@ class Playback {
   bool step_ = false;
   int sleep_balance_ = 0;
   bool movie_opened_ = false;
+  std::optional<ClosingMovie> closing_;
+  bool closing_played_ = false;
+  bool in_closing_ = false;      // the closing movie is playing
+  uint32_t clicks_seen_ = 0;     // the left clicks counted when it started
+  uint64_t closing_deadline_ns_ = 0;
 };
 
 }  // namespace orv::player

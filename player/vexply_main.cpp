@@ -1,6 +1,8 @@
-// VexPly: plays the palette-video movies named on its command line.
+// VexPly: plays the palette-video movies named on its command line (or the one it
+// carries), then its closing movie.
 #include <span>
 
+#include "player/closing/built_in_closing.h"
 #include "player/entry.h"
 #include "player/messages.h"
 #include "player/playback.h"
@@ -15,6 +17,7 @@ int main(int argc, char **argv) {
       ShowError("Error opening graphics buffer.");
     } else {
       Playback playback(entry.parsed.settings, entry.parsed.movies, *window);
+      playback.set_closing_movie(BuiltInClosingMovie());
       playback.Run();
     }
   }

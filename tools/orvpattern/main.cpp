@@ -1,9 +1,11 @@
 // orvpattern: writes an animated test pattern as a raw frame file ("RAWB"), for trying
 // the kit's tools on material that needs no camera.
 //
-//   orvpattern [--width W] [--height H] [--frames N] [--rate FPS] [--text TEXT] OUTPUT
+//   orvpattern [--width W] [--height H] [--frames N] [--rate FPS] [--text TEXT]
+//              [--style bands|title] OUTPUT
 #include <getopt.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +25,8 @@ constexpr const char *kUsage =
     "  -n, --frames N    number of frames (default 60)\n"
     "  -r, --rate FPS    frames per second (default 15)\n"
     "  -t, --text TEXT   the title drawn across the frames (default \"ORV\")\n"
+    "  -s, --style NAME  bands: colour bands and a bouncing ball (default);\n"
+    "                    title: the title lit letter by letter on a dark ground\n"
     "      --help        show this help\n"
     "      --version     show the version\n";
 
@@ -88,24 +92,80 @@ void PutLe32(std::FILE *f, uint32_t v) {
   std::fwrite(b, 1, 4, f);
 }
 
+enum class Style { kBands, kTitle };
+
+// Palette indices of the greys: 192 nearly black up to 255 white.
+constexpr int kFirstGrey = 192;
+constexpr int kGreyCount = 64;
+
 struct Pattern {
   int width, height, frames;
   std::string text;
+  Style style = Style::kBands;
 
   // Indices 0..191: a colour wheel for the background; 192..255: greys, 255 white.
   std::array<uint8_t, 768> Palette() const {
     std::array<uint8_t, 768> rgb{};
-    for (int i = 0; i < 192; ++i) {
-      double a = i * 2 * M_PI / 192;
+    for (int i = 0; i < kFirstGrey; ++i) {
+      double a = i * 2 * M_PI / kFirstGrey;
       rgb[3 * i] = static_cast<uint8_t>(96 + 80 * std::cos(a));
       rgb[3 * i + 1] = static_cast<uint8_t>(96 + 80 * std::cos(a - 2.094));
       rgb[3 * i + 2] = static_cast<uint8_t>(96 + 80 * std::cos(a + 2.094));
     }
-    for (int i = 192; i < 256; ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = static_cast<uint8_t>((i - 192) * 4 + 3);
+    for (int i = kFirstGrey; i < 256; ++i)
+      rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = static_cast<uint8_t>((i - kFirstGrey) * 4 + 3);
     return rgb;
   }
 
   void Draw(int frame, std::vector<uint8_t> &pixels) const {
+    if (style == Style::kTitle) {
+      DrawTitle(frame, pixels);
+    } else {
+      DrawBands(frame, pixels);
+    }
+  }
+
+  // The scale of the title's letters and its left edge, for a centred line.
+  int TitleScale() const {
+    return std::max(1, std::min(width / (6 * static_cast<int>(std::max<size_t>(text.size(), 1)) + 2), height / 12));
+  }
+
+  // Letter i of the title at (left, top) in colour `index`, `scale` pixels per dot.
+  void DrawLetter(size_t i, int left, int top, int scale, uint8_t index, std::vector<uint8_t> &pixels) const {
+    const auto &g = *Glyph(text[i]);
+    for (int gy = 0; gy < 7; ++gy)
+      for (int gx = 0; gx < 5; ++gx) {
+        if (!(g[gy] & (0x10 >> gx))) continue;
+        for (int sy = 0; sy < scale; ++sy)
+          for (int sx = 0; sx < scale; ++sx) {
+            int x = left + (static_cast<int>(i) * 6 + gx) * scale + sx, y = top + gy * scale + sy;
+            if (x >= 0 && x < width && y >= 0 && y < height) pixels[y * width + x] = index;
+          }
+      }
+  }
+
+  // A dark ground; the letters light up one after another, each brightening over a
+  // few frames, while a line in the wheel's colours grows beneath them.
+  void DrawTitle(int frame, std::vector<uint8_t> &pixels) const {
+    std::fill(pixels.begin(), pixels.end(), static_cast<uint8_t>(kFirstGrey + 2));
+    const int scale = TitleScale();
+    const int text_w = static_cast<int>(text.size()) * 6 * scale;
+    const int left = (width - text_w) / 2, top = (height - 7 * scale) / 2 - scale;
+    const int lit_frames = std::max(1, frames * 2 / 3);  // all letters lit by then
+    for (size_t i = 0; i < text.size(); ++i) {
+      int start = static_cast<int>(i) * lit_frames / static_cast<int>(std::max<size_t>(text.size(), 1));
+      if (frame < start) continue;
+      int level = std::min(kGreyCount - 1, (frame - start + 1) * 16);
+      DrawLetter(i, left, top, scale, static_cast<uint8_t>(kFirstGrey + level), pixels);
+    }
+    const int line_y = top + 9 * scale;
+    const int line_w = frames > 0 ? text_w * (frame + 1) / frames : text_w;
+    for (int y = line_y; y < std::min(height, line_y + std::max(1, scale / 2 + 1)); ++y)
+      for (int x = left; x < left + line_w && x < width; ++x)
+        if (x >= 0 && y >= 0) pixels[y * width + x] = static_cast<uint8_t>(((x - left) / 2 + frame * 4) % kFirstGrey);
+  }
+
+  void DrawBands(int frame, std::vector<uint8_t> &pixels) const {
     // Diagonal colour bands sliding to the right.
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) pixels[y * width + x] = static_cast<uint8_t>(((x + y) / 4 + frame * 3) % 192);
@@ -118,20 +178,9 @@ struct Pattern {
       for (int x = std::max(0, cx - r); x < std::min(width, cx + r + 1); ++x)
         if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) pixels[y * width + x] = 255;
     // The title, large and centred, in dark grey.
-    int scale = std::max(1, std::min(width / (6 * static_cast<int>(std::max<size_t>(text.size(), 1)) + 2), height / 12));
+    int scale = TitleScale();
     int text_w = static_cast<int>(text.size()) * 6 * scale, left = (width - text_w) / 2, top = height / 3;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const auto &g = *Glyph(text[i]);
-      for (int gy = 0; gy < 7; ++gy)
-        for (int gx = 0; gx < 5; ++gx) {
-          if (!(g[gy] & (0x10 >> gx))) continue;
-          for (int sy = 0; sy < scale; ++sy)
-            for (int sx = 0; sx < scale; ++sx) {
-              int x = left + (static_cast<int>(i) * 6 + gx) * scale + sx, y = top + gy * scale + sy;
-              if (x >= 0 && x < width && y >= 0 && y < height) pixels[y * width + x] = 200;
-            }
-        }
-    }
+    for (size_t i = 0; i < text.size(); ++i) DrawLetter(i, left, top, scale, 200, pixels);
   }
 };
 
@@ -150,9 +199,10 @@ int main(int argc, char **argv) {
   int rate = 15;
   const option options[] = {{"width", required_argument, nullptr, 'W'}, {"height", required_argument, nullptr, 'H'},
                             {"frames", required_argument, nullptr, 'n'}, {"rate", required_argument, nullptr, 'r'},
-                            {"text", required_argument, nullptr, 't'},   {"help", no_argument, nullptr, 'h'},
+                            {"text", required_argument, nullptr, 't'},   {"style", required_argument, nullptr, 's'},
+                            {"help", no_argument, nullptr, 'h'},
                             {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0}};
-  for (int c; (c = getopt_long(argc, argv, "W:H:n:r:t:", options, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv, "W:H:n:r:t:s:", options, nullptr)) != -1;) {
     bool ok = true;
     switch (c) {
       case 'W': ok = ParsePositive(optarg, p.width); break;
@@ -160,6 +210,10 @@ int main(int argc, char **argv) {
       case 'n': ok = ParsePositive(optarg, p.frames); break;
       case 'r': ok = ParsePositive(optarg, rate); break;
       case 't': p.text = optarg; break;
+      case 's':
+        ok = std::strcmp(optarg, "bands") == 0 || std::strcmp(optarg, "title") == 0;
+        p.style = std::strcmp(optarg, "title") == 0 ? Style::kTitle : Style::kBands;
+        break;
       case 'h': std::fputs(kUsage, stdout); return 0;
       case 'V': std::puts("orvpattern 4.0"); return 0;
       default: std::fputs(kUsage, stderr); return 2;
