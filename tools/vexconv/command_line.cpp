@@ -9,7 +9,7 @@
 namespace vexconv {
 namespace {
 
-enum LongOnly : int { kFormat = 256, kRing, kInterlace, kDouble };
+enum LongOnly : int { kFormat = 256, kRing, kInterlace, kDouble, kAudio, kAudioCoding, kAudioQuality };
 
 constexpr option kOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
@@ -18,6 +18,9 @@ constexpr option kOptions[] = {
     {"ring", no_argument, nullptr, kRing},
     {"interlace", no_argument, nullptr, kInterlace},
     {"double", no_argument, nullptr, kDouble},
+    {"audio", required_argument, nullptr, kAudio},
+    {"audio-coding", required_argument, nullptr, kAudioCoding},
+    {"audio-quality", required_argument, nullptr, kAudioQuality},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -117,6 +120,34 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
         }
         break;
       case kRing: s.options.ring_frame = true; break;
+      case kAudio:
+        if (s.audio.size() == vexenc::kMaxTracks) {
+          error = "at most " + std::to_string(vexenc::kMaxTracks) + " --audio files";
+          return Parsed::kError;
+        }
+        s.audio.push_back(arg);
+        break;
+      case kAudioCoding:
+        if (arg == "raw") {
+          s.audio_coding = orv::media::SoundCoding::kRaw;
+        } else if (arg == "dpcm") {
+          s.audio_coding = orv::media::SoundCoding::kDpcm;
+        } else if (arg == "transform") {
+          s.audio_coding = orv::media::SoundCoding::kTransform;
+        } else {
+          error = "bad audio coding \"" + arg + "\" (raw, dpcm or transform)";
+          return Parsed::kError;
+        }
+        break;
+      case kAudioQuality: {
+        uint64_t q = 0;
+        if (!ParseCount(arg, orv::media::kMaxSoundQuality, q)) {
+          error = "bad audio quality \"" + arg + "\" (0 to " + std::to_string(orv::media::kMaxSoundQuality) + ")";
+          return Parsed::kError;
+        }
+        s.audio_quality = static_cast<uint32_t>(q);
+        break;
+      }
       case kInterlace: interlace = true; break;
       case kDouble: doubled = true; break;
       case 'h': return Parsed::kHelp;
@@ -158,12 +189,21 @@ std::string UsageText() {
          "      --ring        add a ring frame for seamless looping\n"
          "      --interlace   show the frames on every other line\n"
          "      --double      show every line of the frames twice\n"
+         "      --audio=FILE  add a sound track from a PCM WAV file (8 or 16 bits, mono\n"
+         "                    or stereo); up to 7, one track each, in order\n"
+         "      --audio-coding=C\n"
+         "                    raw, dpcm (the default: differential PCM with Huffman\n"
+         "                    codes) or transform (16-bit sound at 16000 Hz or more)\n"
+         "      --audio-quality=N\n"
+         "                    0 (the default) is the finest, lossless for dpcm; up to\n"
+         "                    99 for smaller sound\n"
          "  -h, --help        show this help and exit\n"
          "  -V, --version     show the version and exit\n"
          "\n"
          "Frames whose width or height is not a multiple of 4 are padded by repeating\n"
          "their last column or row. The movie is written under OUTPUT.tmp first and\n"
-         "renamed when complete.\n";
+         "renamed when complete. Sound plays with the frames from the first one; sound\n"
+         "shorter than the movie ends in silence, longer sound is cut at its end.\n";
 }
 
 std::string VersionText() { return std::string("vexconv (orvkit) ") + ORV_VERSION + "\n"; }

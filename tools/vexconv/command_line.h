@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "orvutil/media/sound_chunk_format.h"
 
 #include "vexenc/options.h"
 
@@ -12,6 +15,9 @@ namespace vexconv {
 struct Settings {
   vexenc::Options options;
   bool rate_given = false;  // else the input's rate is used
+  std::vector<std::string> audio;  // WAV files, one per track
+  orv::media::SoundCoding audio_coding = orv::media::SoundCoding::kDpcm;
+  uint32_t audio_quality = 0;
   std::string input;
   std::string output;
 };

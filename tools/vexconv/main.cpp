@@ -1,10 +1,16 @@
-// vexconv: converts a raw frame file into a palette-video movie.
+// vexconv: converts a raw frame file, and WAV files for its sound tracks, into a
+// palette-video movie.
+#include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "vexconv/command_line.h"
 #include "vexconv/rawb_reader.h"
+#include "vexconv/wav_reader.h"
 #include "vexenc/encoder.h"
+#include "vexenc/sound_track.h"
 
 namespace {
 
@@ -27,14 +33,32 @@ int main(int argc, char **argv) {
   auto input = vexconv::RawbReader::Open(settings.input, error);
   if (!input) return Fail(error);
   if (!settings.rate_given) settings.options.frame_rate = input->frame_rate();
+  std::vector<std::unique_ptr<vexenc::SoundTrack>> tracks;
+  for (size_t k = 0; k < settings.audio.size(); ++k) {
+    vexconv::WavSound wav;
+    if (!vexconv::ReadWav(settings.audio[k], wav, error)) return Fail(error);
+    auto track = vexenc::SoundTrack::Create(wav.format, settings.audio_coding, settings.audio_quality,
+                                            std::move(wav.pcm), settings.options.frame_rate, input->frame_count(),
+                                            error);
+    if (!track) return Fail(settings.audio[k] + ": " + error);
+    settings.options.track_info[k] = track->track_info();
+    tracks.push_back(std::move(track));
+  }
   auto encoder = vexenc::Encoder::Create(settings.options, input->width(), input->height(), error);
   if (!encoder) return Fail(error);
+  std::array<std::vector<uint8_t>, vexenc::kMaxTracks> bodies;
+  vexenc::AudioChunks chunks;
   for (uint32_t i = 0; i < input->frame_count(); ++i) {
     if (!input->Next(error)) return Fail(error);
-    if (!encoder->AddFrame(input->pixels(), input->palette())) return Fail(encoder->error());
+    for (size_t k = 0; k < tracks.size(); ++k) {
+      if (!tracks[k]->Next(bodies[k], error)) return Fail(settings.audio[k] + ": " + error);
+      chunks[k] = bodies[k];
+    }
+    if (!encoder->AddFrame(input->pixels(), input->palette(), chunks)) return Fail(encoder->error());
   }
   if (!encoder->Write(settings.output)) return Fail(encoder->error());
-  std::printf("%s: %u frames of %ux%u, %llu bytes\n", settings.output.c_str(), encoder->frames(),
-              encoder->width(), encoder->height(), static_cast<unsigned long long>(encoder->bytes_written()));
+  std::printf("%s: %u frames of %ux%u, %zu sound tracks, %llu bytes\n", settings.output.c_str(), encoder->frames(),
+              encoder->width(), encoder->height(), tracks.size(),
+              static_cast<unsigned long long>(encoder->bytes_written()));
   return 0;
 }
