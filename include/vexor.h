@@ -117,7 +117,11 @@ ORV_API void VexSetFrameRate(int32_t frames_per_second) ORV_NOEXCEPT;
 ORV_API void VexSetReadSpeed(uint32_t bytes_per_second) ORV_NOEXCEPT;
 /* frame is 1-based; 0 is taken as 1. */
 ORV_API void VexGoto(Vex *vex, uint32_t frame) ORV_NOEXCEPT;
+/* Decodes the loaded frame's chunk of the lowest track in `tracks` (open-flag bits)
+ * into buffer; returns the byte count, 0 without a chunk or an opened track. */
 ORV_API uint32_t VexGetTrackData(Vex *vex, void *buffer, uint32_t tracks) ORV_NOEXCEPT;
+/* 0 pauses the sound of every track, 1 resumes it; returns 0 when resuming failed. */
+ORV_API uint32_t VexSetSound(Vex *vex, uint32_t on) ORV_NOEXCEPT;
 
 /* Attaches (buffer not null) or detaches the output target. Returns 1 when a target
  * is attached, 0 when detached or refused (a target too small for the movie at that

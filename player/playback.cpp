@@ -63,6 +63,7 @@ void Playback::Run() {
     return;
   }
   if (settings_.no_mmx) VexUseMMX(0);
+  sound_ = std::make_unique<sound::SoundOutput>(settings_.direct_sound);
   const bool several = movies_.size() > 1;
   bool quit = false;
   for (size_t i = 0; i < movies_.size() && !quit; ++i) {
@@ -77,6 +78,7 @@ void Playback::Run() {
   }
   if (closing_ && movie_opened_ && !closing_played_) PlayClosingMovie();
   display_.reset();
+  sound_.reset();
   if (settings_.show_summary && summary_ && summary_->summary.FramesPlayed > 0)
     ShowInformation(kSummaryTitle, SummaryText(*summary_));
 }
@@ -103,6 +105,8 @@ bool Playback::PlayMovie(const MovieName &name, MovieEnd &end) {
                 display_->bottom_up() ? VEX_TARGET_BOTTOM_UP : 0);
   }
   paused_ = step_ = false;
+  sound_on_ = true;
+  off_for_focus_ = false;
   end = PlayFrames(vex);
 
   SummaryFigures figures;
@@ -215,7 +219,7 @@ void Playback::DrawProgressBar(const Vex &vex) {
   display_->Repaint();
 }
 
-Playback::MovieEnd Playback::HandleKey(uint8_t code) {
+Playback::MovieEnd Playback::HandleKey(uint8_t code, Vex &vex) {
   const uint32_t disabled = settings_.disabled_controls;
   switch (code) {
     case key::kEnter:
@@ -226,7 +230,15 @@ Playback::MovieEnd Playback::HandleKey(uint8_t code) {
       if (!(disabled & control::kQuit)) return MovieEnd::kQuit;
       break;
     case key::kSpace:
-      if (!(disabled & control::kPause)) paused_ = !paused_;
+      if (!(disabled & control::kPause)) {
+        paused_ = !paused_;
+        if (paused_) {
+          VexSetSound(&vex, 0);
+          sound_on_ = false;
+        } else if (!off_for_focus_) {
+          sound_on_ = VexSetSound(&vex, 1) != 0;  // a failed resume keeps the sound off
+        }
+      }
       break;
     case key::kFullStop:
       if (!(disabled & control::kSkip)) return MovieEnd::kNext;
@@ -240,10 +252,11 @@ Playback::MovieEnd Playback::Wait(Vex &vex) {
   for (;;) {
     if (ClosingMovieClicked()) return MovieEnd::kNext;
     if (window_.KeyWaiting()) {
-      MovieEnd end = HandleKey(window_.TakeKey());
+      MovieEnd end = HandleKey(window_.TakeKey(), vex);
       if (end != MovieEnd::kFinished) return end;
     }
     const bool focused = window_.HasFocus() || settings_.play_without_focus;
+    FollowFocus(vex, focused);
     const bool wait = VexWait(&vex) != 0;
     if (wait) sleep_balance_ += kWaitCredit;
     if (!focused || paused_) sleep_balance_ += kIdleCredit;
@@ -258,6 +271,19 @@ Playback::MovieEnd Playback::Wait(Vex &vex) {
   }
   step_ = false;
   return MovieEnd::kFinished;
+}
+
+void Playback::FollowFocus(Vex &vex, bool focused) {
+  if (focused) {
+    if (off_for_focus_) {
+      off_for_focus_ = false;
+      if (!paused_) sound_on_ = VexSetSound(&vex, 1) != 0;
+    }
+  } else if (sound_on_) {
+    VexSetSound(&vex, 0);
+    sound_on_ = false;
+    off_for_focus_ = true;
+  }
 }
 
 }  // namespace orv::player

@@ -13,6 +13,7 @@
 #include "player/file_list.h"
 #include "player/player_window.h"
 #include "player/settings.h"
+#include "player/sound/sound_output.h"
 #include "player/summary.h"
 #include "vexor.h"
 
@@ -62,16 +63,21 @@ class Playback {
   void DrawProgressBar(const Vex &vex);
   // The wait loop after a frame; kFinished means go on with the next frame.
   MovieEnd Wait(Vex &vex);
-  MovieEnd HandleKey(uint8_t code);
+  MovieEnd HandleKey(uint8_t code, Vex &vex);
+  // Sound off while the window has no focus, back on when it returns.
+  void FollowFocus(Vex &vex, bool focused);
 
   Settings settings_;
   std::vector<MovieName> movies_;
   PlayerWindow &window_;
   std::unique_ptr<Display> display_;
+  std::unique_ptr<sound::SoundOutput> sound_;
   PlaybackObserver observer_;
   std::optional<SummaryFigures> summary_;
   int32_t loops_left_;
   bool paused_ = false;
+  bool sound_on_ = true;          // the movie's sound plays
+  bool off_for_focus_ = false;    // sound was switched off because the focus went
   bool step_ = false;
   int sleep_balance_ = 0;
   bool movie_opened_ = false;

@@ -108,5 +108,6 @@ constexpr uint32_t FramesPerSecondOf(uint32_t frame_time) {
 }
 
 constexpr uint32_t RoundUp(uint32_t v, uint32_t m) { return (v + m - 1) / m * m; }
+constexpr uint64_t RoundUp64(uint64_t v, uint64_t m) { return (v + m - 1) / m * m; }
 
 }  // namespace vexor

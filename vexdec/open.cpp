@@ -202,8 +202,9 @@ const char *Opener::SetUpReading() {
 
 void Opener::Finish() {
   Vex &v = *vex_;
-  // Audio tracks are not opened by this decoder yet: no track bits stay set.
+  // The track bits show the tracks actually opened.
   uint32_t kept = flags_ & kOpenKeptBits & ~kOpenTrackBits;
+  kept |= OpenTracks(*p_, flags_);
   if (flags_ & VEX_OPEN_FILL_BUFFER) p_->stream.Fill();
 
   uint32_t line = flags_ & kOpenLineBits;

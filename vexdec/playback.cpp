@@ -56,6 +56,15 @@ extern "C" ORV_API uint32_t VexWait(Vex *vex) noexcept {
   if (!vex || !vex->Private) return 0;
   DecoderState &p = *vex->Private;
   vexor::StopBlitClock(p.stats, orv::platform::MonotonicNanos());
+  if (p.sound.master_track() && !p.sound.paused) {
+    if (p.sound.frame_pending && !vexor::MayShow(p)) {
+      vexor::ReadAhead(p);
+      return 1;
+    }
+    p.sound.frame_pending = false;
+    return 0;
+  }
+  // Without sound (no track, or sound switched off) the clock paces the frames.
   uint64_t now = vexor::ClockTicks();
   if (!p.wait_started) {
     p.wait_started = true;
@@ -87,10 +96,15 @@ extern "C" ORV_API uint32_t VexDecodeFrame(Vex *vex) noexcept {
   }
   if (p.palette_differs) p.last_palette_frame = vex->CurrentFrame;
   ++s.frames_decoded;
-  // Audio tracks are not decoded by this decoder yet, so there is no master track and
-  // no frame is ever late.
-  uint32_t late = 0;
-  if (p.target.attached) {
+  uint64_t audio_start = orv::platform::MonotonicNanos();
+  vexor::DecodeAudio(p);
+  s.audio_nanos += orv::platform::MonotonicNanos() - audio_start;
+  uint32_t late = p.frame_time != 0 && vexor::FrameIsLate(p) ? 1 : 0;
+  const bool skip = late && !(vex->OpenFlags & VEX_OPEN_NEVER_SKIP);
+  if (p.target.attached && skip) {
+    ++s.frames_skipped;
+    p.rects = vexor::RectIteration{};  // nothing drawn, nothing to copy
+  } else if (p.target.attached) {
     p.rects = vexor::RectIteration{};
     uint64_t t0 = orv::platform::MonotonicNanos();
     if (p.video && !p.record_damaged) {
@@ -113,6 +127,7 @@ extern "C" ORV_API void VexAdvance(Vex *vex) noexcept {
     ++vex->CurrentFrame;
     return;
   }
+  if (const vexor::Track *m = p.sound.master_track()) m->back_end->Service();
   const uint32_t count = vex->Header.FrameCount;
   const bool ring = (vex->Header.Flags & vexor::kFlagRingFrame) != 0;
   uint32_t next = vex->CurrentFrame + 1;
@@ -135,11 +150,21 @@ extern "C" ORV_API void VexGoto(Vex *vex, uint32_t frame) noexcept {
 }
 
 extern "C" ORV_API uint32_t VexGetTrackData(Vex *vex, void *buffer, uint32_t tracks) noexcept {
-  // No audio track is opened by this decoder yet.
-  (void)vex;
-  (void)buffer;
-  (void)tracks;
+  if (!vex || !vex->Private || !buffer) return 0;
+  DecoderState &p = *vex->Private;
+  for (int k = 0; k < vexor::kTrackCount; ++k) {
+    if (!(tracks & (VEX_OPEN_TRACK(0) << k))) continue;
+    const vexor::Track *t = p.sound.tracks[k].get();
+    if (!t) return 0;
+    uint32_t bytes = vexor::ChunkOutputBytes(*t, p.chunks[k]);
+    return vexor::DecodeChunkInto(p, k, {static_cast<uint8_t *>(buffer), bytes});
+  }
   return 0;
+}
+
+extern "C" ORV_API uint32_t VexSetSound(Vex *vex, uint32_t on) noexcept {
+  if (!vex || !vex->Private) return 0;
+  return vexor::SetSound(*vex->Private, on != 0) ? 1 : 0;
 }
 
 extern "C" ORV_API void VexGetSummary(Vex *vex, VexSummary *summary) noexcept {
@@ -154,7 +179,8 @@ extern "C" ORV_API void VexGetSummary(Vex *vex, VexSummary *summary) noexcept {
   out.OpenTime = vexor::Millis(s.open_nanos);
   out.FramesPlayed = s.frames_decoded;
   out.FramesSkipped = s.frames_skipped;
-  out.SoundSkips = 0;
+  const vexor::Track *master = p.sound.master_track();
+  out.SoundSkips = master ? master->sound_skips : 0;
   out.BlitTime = vexor::Millis(s.blit_nanos);
   out.ReadTime = vexor::Millis(r.foreground_nanos);
   out.VideoTime = vexor::Millis(s.video_nanos);

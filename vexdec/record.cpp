@@ -22,6 +22,7 @@ void ParseRecord(DecoderState &p) {
   uint32_t at = 0;
   p.record_damaged = false;
   p.palette_differs = false;
+  p.chunks = {};
   v.PaletteChanged = 0;
   if (type & kTypePalette) {
     uint32_t chunk = size ? rec[0] * 4u : 0;
@@ -42,9 +43,11 @@ void ParseRecord(DecoderState &p) {
       p.record_damaged = true;
       break;
     }
+    p.chunks[k] = {rec + at, len};
     at += len;
   }
   if (p.record_damaged) {
+    p.chunks = {};
     v.SoundPaletteSize = size;
     p.video = rec + size;
     p.video_size = 0;
@@ -81,7 +84,10 @@ bool LoadCurrent(DecoderState &p) {
 
 void SeekFrame(DecoderState &p, uint32_t frame) {
   Vex &v = *p.vex;
-  if (frame == 0) std::memset(v.Palette, 0, sizeof v.Palette);
+  if (frame == 0) {
+    std::memset(v.Palette, 0, sizeof v.Palette);
+    ResetTracks(p);
+  }
   uint64_t offset = 0;
   for (uint32_t i = 0; i < frame; ++i) offset += p.SizeOf(i);
   p.record_offset = offset;

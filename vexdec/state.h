@@ -9,6 +9,7 @@
 #include "vexdec/source.h"
 #include "vexdec/stream.h"
 #include "vexdec/target.h"
+#include "vexdec/tracks.h"
 #include "vexdec/trees.h"
 
 namespace vexor {
@@ -59,6 +60,7 @@ struct Stats {
 };
 
 struct DecoderState {
+  ~DecoderState() { CloseTracks(*this); }
   Vex *vex = nullptr;
   bool owns_handle = false;
   bool debug = false;
@@ -82,6 +84,7 @@ struct DecoderState {
   const uint8_t *record = nullptr;
   const uint8_t *video = nullptr;
   uint32_t video_size = 0;
+  std::array<Chunk, kTrackCount> chunks{};  // audio chunks of the loaded record
   bool record_damaged = false;
   bool palette_differs = false;  // the record's palette chunk changed the palette
   int64_t last_palette_frame = -1;
@@ -95,6 +98,8 @@ struct DecoderState {
   RectIteration rects;
   bool remap_in_force = false;
   std::array<uint8_t, 256> color_map{};
+
+  TrackSet sound;
 
   Stats stats;
 };

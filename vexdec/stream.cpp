@@ -107,6 +107,7 @@ bool Stream::ReadThroughRing(uint8_t *destination, uint32_t count) {
     if (n < piece) return false;
     destination += piece;
     count -= piece;
+    if (service_) service_();
   }
   uint32_t n = static_cast<uint32_t>(TimedRead(ring_.data(), RoundUp(count, kIoBlock), false));
   if (n < count) return false;

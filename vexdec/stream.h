@@ -27,6 +27,8 @@ class Stream {
   bool SetUpRing(uint64_t data_start, uint32_t ring_size, uint32_t largest,
                  bool *alloc_failed);
   void SetReadSpeed(uint32_t bytes_per_second) { read_speed_ = bytes_per_second; }
+  // Called between the pieces of long reads (keeps sound devices fed).
+  void SetService(void (*service)()) { service_ = service; }
 
   // Loads the record at the given offset from the first record (the next one in
   // sequence when it follows the current one). Returns the record's bytes or null
@@ -53,6 +55,7 @@ class Stream {
   bool preload_ = false;
   uint64_t data_start_ = 0;
   uint32_t read_speed_ = 0;
+  void (*service_)() = nullptr;
   ReadStats stats_;
 
   Block frames_;  // preload: every record; ring: the current record

@@ -1,0 +1,25 @@
+// The player's sound output: SDL devices behind the back end the settings ask for
+// (queueing by default, the callback device with /Z), installed into the decoder for
+// as long as this object lives.
+#pragma once
+
+#include <memory>
+
+#include "player/sound/audio_port.h"
+#include "vexdec/sound_backend.h"
+
+namespace orv::player::sound {
+
+class SoundOutput {
+ public:
+  explicit SoundOutput(bool direct_sound, std::unique_ptr<AudioPort> port = MakeSdlAudioPort());
+  ~SoundOutput();
+  SoundOutput(const SoundOutput &) = delete;
+  SoundOutput &operator=(const SoundOutput &) = delete;
+
+ private:
+  std::unique_ptr<AudioPort> port_;
+  std::unique_ptr<vexor::SoundBackEnd> back_end_;
+};
+
+}  // namespace orv::player::sound
