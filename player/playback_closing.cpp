@@ -14,6 +14,8 @@ void Playback::PrepareClosingMovie() {
   settings_.disabled_controls &= ~control::kQuit;  // quitting works even after /U4
   loops_left_ = 1;
   paused_ = step_ = false;
+  sound_on_ = true;
+  off_for_focus_ = false;
   settings_.stretch_width = settings_.stretch_height = 0;
   settings_.frame_counter = false;
   // The buffer is cleared once here and kept by the display setup.
