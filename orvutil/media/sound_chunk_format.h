@@ -5,23 +5,25 @@
 #include <array>
 #include <cstdint>
 
+#include "vexdec/audio_format.h"
+
 namespace orv::media {
 
-// TrackInfo bits.
-inline constexpr uint32_t kTrackCompressed = 1u << 31;
-inline constexpr uint32_t kTrackPresent = 1u << 30;
-inline constexpr uint32_t kTrack16Bit = 1u << 29;
-inline constexpr uint32_t kTrackStereo = 1u << 28;
-inline constexpr uint32_t kTrackTransform = 1u << 27;
-inline constexpr uint32_t kTrackRateMask = 0xFFFFFF;
+// The track word and the silent samples are the decoder's.
+using vexor::kTrack16Bit;
+using vexor::kTrackCompressed;
+using vexor::kTrackPresent;
+using vexor::kTrackRateMask;
+using vexor::kTrackStereo;
+using vexor::kTrackTransform;
 
 // Transform audio takes 16-bit sound at this rate or more.
 inline constexpr uint32_t kTransformMinRate = 16000;
 // Qualities run from 0 (lossless differential PCM, the finest transform level) up.
 inline constexpr uint32_t kMaxSoundQuality = 99;
 
-inline constexpr uint8_t kSilence8 = 0x80;
-inline constexpr uint8_t kSilence16 = 0x00;
+using vexor::kSilence16;
+using vexor::kSilence8;
 
 // Chunks are padded with zero bytes to this multiple (raw chunks are not: every byte
 // of a raw chunk is sound).
