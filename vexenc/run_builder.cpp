@@ -24,15 +24,23 @@ struct RunIndex {
   std::array<uint8_t, kLongestRun + 1> at_least{};
 };
 
+// The table grows, so one walk along it fills both columns (a walk per length would
+// take too many steps for the compilers' constant evaluation).
+static_assert([] {
+  for (size_t i = 1; i < kRunLengths.size(); ++i)
+    if (kRunLengths[i] <= kRunLengths[i - 1]) return false;
+  return true;
+}());
+
 constexpr RunIndex kRunIndex = [] {
   RunIndex r{};
+  uint32_t below = 0;  // the longest entry not above n
+  uint32_t above = 0;  // the shortest entry not below n
   for (uint32_t n = 1; n <= kLongestRun; ++n) {
-    for (uint32_t i = 0; i < kRunLengths.size(); ++i) {
-      if (kRunLengths[i] <= n) r.at_most[n] = static_cast<uint8_t>(i);
-    }
-    for (uint32_t i = kRunLengths.size(); i-- > 0;) {
-      if (kRunLengths[i] >= n) r.at_least[n] = static_cast<uint8_t>(i);
-    }
+    while (below + 1 < kRunLengths.size() && kRunLengths[below + 1] <= n) ++below;
+    while (kRunLengths[above] < n) ++above;
+    r.at_most[n] = static_cast<uint8_t>(below);
+    r.at_least[n] = static_cast<uint8_t>(above);
   }
   return r;
 }();
