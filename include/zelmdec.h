@@ -1,0 +1,61 @@
+/* zelmdec: the compressed-video ("Zelm", .zlm) reader.
+ *
+ * A movie is opened with CVOpen (by name, or by an open file descriptor passed as
+ * (const char *)(intptr_t)fd with flag 0x800000, positioned at the movie's start).
+ * The first frame's record is read at open. Per frame: CVDecodeFrame, CVCopyToBuffer
+ * (32-bit pixels: blue in bits 0-7, green 8-15, red 16-23), CVNextFrame; sound comes
+ * from CVTrackOpen / CVTrackDecode on the same frame before CVNextFrame. CVClose frees
+ * everything. A reader belongs to one thread; CVSetSoundTrack and CVLastError keep
+ * process-wide state and are meant to be called from the thread that opens.
+ */
+#ifndef ZELMDEC_H
+#define ZELMDEC_H
+
+#include "orvdefs.h"
+
+ORV_BEGIN_C
+
+/* Open flags. */
+#define CV_OPEN_FOREGROUND 0x8000000u  /* every read on the caller's thread */
+#define CV_OPEN_USE_SOUND_TRACK 0x4000u /* take the track chosen with CVSetSoundTrack */
+#define CV_OPEN_ALPHA 0x100000u        /* decode the alpha plane when the file has one */
+#define CV_OPEN_HANDLE 0x800000u       /* the name is an open file descriptor */
+#define CV_OPEN_GREY 0x20000u          /* treat the movie as grey */
+#define CV_OPEN_SCALE_MASK 0x70000000u /* scaling mode override; 7 = none, 0 = the file's */
+
+/* The reader. Its leading fields are public and read directly by callers. */
+typedef struct CVReader {
+    uint32_t width;        /* display width (after the scaling mode) */
+    uint32_t height;       /* display height */
+    uint32_t frame_count;
+    uint32_t frame;        /* current frame, 1-based */
+    uint32_t rate_num;
+    uint32_t rate_den;
+    uint32_t rate;         /* max(1, (rate_num + rate_den / 2) / rate_den) */
+    uint32_t video_flags;
+    uint32_t track_count;
+} CVReader;
+
+typedef struct CVTrack CVTrack;
+
+ORV_API void CVSetSoundTrack(int32_t track) ORV_NOEXCEPT;
+ORV_API CVReader *CVOpen(const char *name_or_fd, uint32_t flags) ORV_NOEXCEPT;
+ORV_API const char *CVLastError(void) ORV_NOEXCEPT;
+ORV_API void CVDecodeFrame(CVReader *r) ORV_NOEXCEPT;
+ORV_API void CVCopyToBuffer(CVReader *r, void *dst, int32_t pitch, uint32_t dst_height, uint32_t x,
+                            uint32_t y, uint32_t flags) ORV_NOEXCEPT;
+ORV_API void CVNextFrame(CVReader *r) ORV_NOEXCEPT;
+ORV_API void CVGoto(CVReader *r, uint32_t frame) ORV_NOEXCEPT;
+ORV_API void CVSetVideo(CVReader *r, uint32_t on) ORV_NOEXCEPT;
+ORV_API uint32_t CVTrackFormat(CVReader *r, uint32_t track) ORV_NOEXCEPT;
+ORV_API uint32_t CVTrackId(CVReader *r, uint32_t track) ORV_NOEXCEPT;
+ORV_API CVTrack *CVTrackOpen(CVReader *r, uint32_t track) ORV_NOEXCEPT;
+ORV_API uint32_t CVTrackDecode(CVTrack *t, void *dst) ORV_NOEXCEPT;
+ORV_API void CVTrackClose(CVTrack *t) ORV_NOEXCEPT;
+ORV_API void CVClose(CVReader *r) ORV_NOEXCEPT;
+
+/* YUV to 32-bit conversion (YUV_init, YUV_blit_32bpp, YUV_blit_32abpp) follows here. */
+
+ORV_END_C
+
+#endif
