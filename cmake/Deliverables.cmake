@@ -28,19 +28,10 @@ function(orv_shared_library name)
   endif()
 endfunction()
 
-set(ORVUTIL_PARTS orv_filetimer orv_core orv_mem_heap orv_platform)
-foreach(part orv_audio_common orv_audio_dec orv_audio_enc orv_vexdec orv_huff)
-  if(TARGET ${part})
-    list(APPEND ORVUTIL_PARTS ${part})
-  endif()
-endforeach()
+set(ORVUTIL_PARTS orv_filetimer orv_core orv_mem_heap orv_platform
+    orv_audio_common orv_audio_dec orv_audio_enc orv_vexdec orv_huff)
 orv_shared_library(orvutil WHOLE ${ORVUTIL_PARTS})
 
-set(ZELMMAKE_PARTS orv_filetimer orv_mem_hooks orv_platform)
-foreach(part orv_audio_common orv_audio_enc)
-  if(TARGET ${part})
-    list(APPEND ZELMMAKE_PARTS ${part})
-  endif()
-endforeach()
+set(ZELMMAKE_PARTS orv_filetimer orv_mem_hooks orv_platform orv_audio_common orv_audio_enc)
 orv_shared_library(zelmmake WHOLE ${ZELMMAKE_PARTS}
                    VERSION_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/zelmmake.map)

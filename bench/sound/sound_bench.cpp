@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sound_chunks.h"
-#include "vexdec/sound_backend.h"
+#include "vex/decoder/sound_backend.h"
 #include "vexor.h"
 
 namespace {

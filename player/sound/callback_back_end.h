@@ -10,7 +10,7 @@
 
 #include "player/sound/audio_port.h"
 #include "player/sound/service_guard.h"
-#include "vexdec/sound_backend.h"
+#include "vex/decoder/sound_backend.h"
 
 namespace orv::player::sound {
 

@@ -2,7 +2,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/profile.h"
-#include "vexdec/format.h"
+#include "vex/decoder/format.h"
 #include "player/sound/sound_texts.h"
 
 namespace orv::player::sound {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "player/sound/audio_port.h"
-#include "vexdec/sound_backend.h"
+#include "vex/decoder/sound_backend.h"
 
 namespace orv::player::sound {
 

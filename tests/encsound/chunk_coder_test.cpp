@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "orvutil/media/sound_chunk_coder.h"
+#include "orvutil/output/sound_chunk_coder.h"
 #include "sound_reader.h"
 #include "support/media.h"
 

@@ -5,8 +5,8 @@
 
 #include "sound_reader.h"
 #include "support/media.h"
-#include "vexenc/encoder.h"
-#include "vexenc/sound_track.h"
+#include "vex/encoder/encoder.h"
+#include "vex/encoder/sound_track.h"
 #include "vexor.h"
 
 namespace encsound::testing {

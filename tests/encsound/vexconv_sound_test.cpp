@@ -11,7 +11,7 @@
 #include "support/media.h"
 #include "vexconv/command_line.h"
 #include "vexconv/wav_reader.h"
-#include "vexenc/sound_track.h"
+#include "vex/encoder/sound_track.h"
 
 namespace encsound::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include "player/sound/callback_back_end.h"
 #include "player/sound/sound_output.h"
 #include "sound_chunks.h"
-#include "vexdec/state.h"
+#include "vex/decoder/state.h"
 #include "vexor.h"
 
 namespace orv::player::sound {

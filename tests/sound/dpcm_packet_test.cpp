@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sound_chunks.h"
-#include "vexdec/dpcm_packet.h"
+#include "vex/decoder/dpcm_packet.h"
 
 namespace vexor {
 namespace {

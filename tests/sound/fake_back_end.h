@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "vexdec/sound_backend.h"
+#include "vex/decoder/sound_backend.h"
 
 namespace vexor::testing {
 

@@ -8,7 +8,7 @@
 
 #include "fake_back_end.h"
 #include "sound_chunks.h"
-#include "vexdec/state.h"
+#include "vex/decoder/state.h"
 #include "vexor.h"
 
 namespace vexor::testing {

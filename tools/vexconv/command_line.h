@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "orvutil/media/sound_chunk_format.h"
+#include "orvutil/output/sound_chunk_format.h"
 
-#include "vexenc/options.h"
+#include "vex/encoder/options.h"
 
 namespace vexconv {
 

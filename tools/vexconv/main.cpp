@@ -9,8 +9,8 @@
 #include "vexconv/command_line.h"
 #include "vexconv/rawb_reader.h"
 #include "vexconv/wav_reader.h"
-#include "vexenc/encoder.h"
-#include "vexenc/sound_track.h"
+#include "vex/encoder/encoder.h"
+#include "vex/encoder/sound_track.h"
 
 namespace {
 

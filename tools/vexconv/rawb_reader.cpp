@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstring>
 
-#include "vexenc/encoder.h"
+#include "vex/encoder/encoder.h"
 
 namespace vexconv {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "vexenc/palette_coder.h"
+#include "vex/encoder/palette_coder.h"
 
 namespace vexconv {
 

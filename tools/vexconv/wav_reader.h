@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "orvutil/media/sound_chunk_format.h"
+#include "orvutil/output/sound_chunk_format.h"
 
 namespace vexconv {
 

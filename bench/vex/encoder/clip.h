@@ -1,0 +1,26 @@
+// The benchmark clip: a photograph panned and zoomed over 100 frames of 640x480,
+// reduced to one palette of 256 colours.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vex/encoder/palette_coder.h"
+
+namespace vexenc::bench {
+
+inline constexpr uint32_t kClipWidth = 640;
+inline constexpr uint32_t kClipHeight = 480;
+inline constexpr uint32_t kClipFrames = 100;
+
+struct Clip {
+  std::vector<std::vector<uint8_t>> frames;  // palette indices
+  vexenc::Palette palette{};
+  std::string source;                        // the photograph, or why there is none
+};
+
+// Empty frames (and the reason in `source`) when the photograph is missing.
+const Clip &NaturalClip();
+
+}  // namespace vexenc::bench

@@ -1,0 +1,57 @@
+// Choosing how one 4x4 block is coded, against the picture the decoder holds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "vex/encoder/options.h"
+#include "vex/encoder/palette_coder.h"
+
+namespace vexenc {
+
+inline constexpr int kBlockSide = 4;
+inline constexpr int kBlockPixels = kBlockSide * kBlockSide;
+// A block's pixels, row by row.
+using Block = std::array<uint8_t, kBlockPixels>;
+
+// The same numbers as the block kinds of a type value.
+enum class BlockKind : uint8_t { kTwoColor = 0, kFull = 1, kSkip = 2, kSolid = 3 };
+// "VXR4" full blocks: every pixel, 2x2 squares, or row pairs.
+enum class FullMode : uint8_t { kNormal = 0, kDouble = 1, kHalf = 2 };
+
+struct BlockCode {
+  BlockKind kind = BlockKind::kSkip;
+  FullMode mode = FullMode::kNormal;
+  uint8_t color = 0;   // solid
+  uint16_t pair = 0;   // two-colour: c0 in the low byte, c1 in the high byte
+  uint16_t mask = 0;   // two-colour: bit k set gives pixel k the colour c1
+  Block pixels{};      // what the decoder draws (not for skip)
+};
+
+// The cheapest coding that keeps every pixel within the tolerance: skip, then one
+// colour, then two colours, then ("VXR4") 2x2 squares or row pairs, then every pixel.
+// With tolerance 0 the block comes out exactly.
+class BlockChooser {
+ public:
+  BlockChooser(Format format, int tolerance);
+
+  // The colours the decoder shows for the frame; the tolerance is measured on them
+  // (largest difference of red, green or blue).
+  void SetPalette(const Palette &shown);
+
+  // run_color: the colour of the solid run the block would continue, or -1. A block
+  // that this colour fills well enough joins the run.
+  BlockCode Choose(const Block &source, const Block &held, int run_color) const;
+
+ private:
+  BlockCode ChooseExact(const Block &source, const Block &held) const;
+  BlockCode ChooseNear(const Block &source, const Block &held, int run_color) const;
+  uint8_t Distance(uint8_t a, uint8_t b) const { return distance_[a * 256u + b]; }
+
+  bool vxr4_;
+  int tolerance_;
+  std::vector<uint8_t> distance_;  // 256 x 256, lossy only
+};
+
+}  // namespace vexenc

@@ -1,0 +1,139 @@
+// The movie file. Frame sizes and types are known only once the records are written,
+// so the header and tables are written last, over the room left for them.
+#include "vex/encoder/movie_writer.h"
+
+#include <memory>
+
+#include "orvutil.h"
+#include "vex/decoder/format.h"
+
+namespace vexenc {
+namespace {
+
+constexpr int32_t kFileBuffer = 1 << 16;
+constexpr uint32_t kRecordAlign = 4;
+
+struct FileCloser {
+  void operator()(ORVFile *f) const { ORVFileClose(f); }
+};
+using File = std::unique_ptr<ORVFile, FileCloser>;
+
+void PutZeros(ORVFile *f, uint64_t count) {
+  static constexpr std::array<uint8_t, 4096> kZeros{};
+  while (count) {
+    const auto n = static_cast<uint32_t>(std::min<uint64_t>(count, kZeros.size()));
+    ORVFilePut(f, kZeros.data(), n);
+    count -= n;
+  }
+}
+
+void PutHeader(ORVFile *f, const MovieShape &shape, uint32_t tree_bytes,
+               const std::array<uint32_t, vexor::kTreeCount> &storage,
+               const std::array<uint32_t, kMaxTracks> &largest_chunk) {
+  const auto &magic = shape.vxr4 ? vexor::kMagicVxr4 : vexor::kMagicVxr2;
+  ORVFilePut(f, magic.data(), 4);
+  ORVFilePut32(f, shape.width);
+  ORVFilePut32(f, shape.height);
+  ORVFilePut32(f, shape.frame_count);
+  ORVFilePut32(f, static_cast<uint32_t>(shape.frame_rate));
+  ORVFilePut32(f, shape.flags);
+  for (uint32_t v : largest_chunk) ORVFilePut32(f, v);
+  ORVFilePut32(f, tree_bytes);
+  for (uint32_t v : storage) ORVFilePut32(f, v);
+  for (uint32_t v : shape.track_info) ORVFilePut32(f, v);
+  ORVFilePut32(f, 0);
+}
+
+bool Fail(std::string &error, std::string text, const std::string &temp) {
+  error = std::move(text);
+  ORVFileErase(temp.c_str());
+  return false;
+}
+
+}  // namespace
+
+bool WriteMovie(const std::string &path, const MovieShape &shape, std::span<const CodedFrame> records,
+                FrameStore &video, TreeCoder &trees, uint64_t &bytes, std::string &error) {
+  const std::string temp = path + ".tmp";
+  if (temp.size() >= ORVFILE_NAME_SIZE) {
+    error = "output name is too long (at most " + std::to_string(ORVFILE_NAME_SIZE - 5) + " characters): " + path;
+    return false;
+  }
+  File file(ORVFileCreate(kFileBuffer, temp.c_str()));
+  if (!file) {
+    error = "cannot create " + temp;
+    return false;
+  }
+  ORVFile *f = file.get();
+  const uint64_t count = records.size();
+  const uint64_t tables = count * 5;
+  PutZeros(f, vexor::kHeaderBytes + tables);
+
+  std::array<uint32_t, vexor::kTreeCount> storage{};
+  const uint64_t tree_start = vexor::kHeaderBytes + tables;
+  if (!trees.WriteTrees(f, storage, error)) {
+    file.reset();
+    return Fail(error, error, temp);
+  }
+  ORVFileByteAlign(f);
+  const auto tree_bytes = static_cast<uint32_t>(ORVFileGetPos(f) - tree_start);
+
+  std::vector<uint32_t> sizes(count);
+  std::vector<uint8_t> types(count);
+  std::array<uint32_t, kMaxTracks> largest_chunk{};
+  uint64_t at = ORVFileGetPos(f);
+  FrameOps ops;
+  for (size_t i = 0; i < count; ++i) {
+    const CodedFrame &r = records[i];
+    uint8_t type = 0;
+    if (!r.palette_chunk.empty()) {
+      type |= vexor::kTypePalette;
+      ORVFilePut(f, r.palette_chunk.data(), static_cast<uint32_t>(r.palette_chunk.size()));
+    }
+    for (int k = 0; k < kMaxTracks; ++k) {
+      if (r.audio[k].empty()) continue;
+      type = static_cast<uint8_t>(type | (2u << k));
+      const auto length = static_cast<uint32_t>(r.audio[k].size() + 4);
+      largest_chunk[k] = std::max(largest_chunk[k], length);
+      ORVFilePut32(f, length);
+      ORVFilePut(f, r.audio[k].data(), length - 4);
+    }
+    if (!video.Next(ops, error)) {
+      file.reset();
+      return Fail(error, error, temp);
+    }
+    trees.Code(ops, f);
+    ORVFileByteAlign(f);
+    // Records need not start on a 4-byte boundary of the file, but their lengths
+    // are multiples of 4.
+    PutZeros(f, (kRecordAlign - (ORVFileGetPos(f) - at) % kRecordAlign) % kRecordAlign);
+    const uint64_t end = ORVFileGetPos(f);
+    if (end < at || end - at > vexor::kFrameSizeMask || f->write_error) {
+      file.reset();
+      return Fail(error, f->write_error ? "cannot write " + temp : "frame " + std::to_string(i) + " is too large", temp);
+    }
+    sizes[i] = static_cast<uint32_t>(end - at);
+    types[i] = type;
+    at = end;
+  }
+  bytes = at;
+  if (at > 0xFFFFFFFFull - 16) {
+    file.reset();
+    return Fail(error, "the movie would pass 4 GB", temp);
+  }
+
+  ORVFileSetPos(f, 0);
+  PutHeader(f, shape, tree_bytes, storage, largest_chunk);
+  for (uint32_t s : sizes) ORVFilePut32(f, s);
+  ORVFilePut(f, types.data(), static_cast<uint32_t>(types.size()));
+  ORVFileFlush(f, 0);
+  const bool failed = f->write_error != 0;
+  file.reset();
+  if (failed) return Fail(error, "cannot write " + temp, temp);
+  // A move never replaces a file: the old movie goes first.
+  if (ORVFileErase(path.c_str()) == 2) return Fail(error, "cannot replace " + path, temp);
+  if (ORVFileRename(path.c_str(), temp.c_str()) != 0) return Fail(error, "cannot rename " + temp + " to " + path, temp);
+  return true;
+}
+
+}  // namespace vexenc
