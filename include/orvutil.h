@@ -274,6 +274,82 @@ ORV_API void HuffEncode(Huff *huff, uint32_t value) ORV_NOEXCEPT;
 /* Frees the encoder and its byte encoders; null is ignored. */
 ORV_API void HuffClose(Huff *huff) ORV_NOEXCEPT;
 
+/* ---- Status window, questions and the dialog runner -------------------------------
+ *
+ * Front ends show progress, ask questions and take a cancel request through these
+ * functions. There is one status window per process; it belongs to the thread that
+ * opened it, and calls from any other thread do nothing and return 0.
+ *
+ * Two implementations sit behind them, chosen at StatusOpen: the terminal (the
+ * default, and always when there is no display) and an SDL window (when the program
+ * already has an SDL video window, or when ORV_STATUS=sdl asks for it).
+ *  - Terminal: the status line is redrawn in place on standard error when that is a
+ *    terminal (one line, cut to its width); otherwise it is printed as a plain line at
+ *    most once a second. Questions are asked on the controlling terminal with the
+ *    default shown ("[y/N]"), never on a piped standard input; with no terminal the
+ *    default is taken and said on one line. Interrupt (Ctrl-C) is the close request:
+ *    it asks "Do you want to cancel?" (default No), and a second interrupt while
+ *    asking answers Yes.
+ *  - SDL: a small window with the status line, the footer and a Cancel button that
+ *    becomes Done; questions and messages are SDL message boxes.
+ *
+ * Window handles: the host window of StatusInit, ORVDialogInit and CopyData is a
+ * connected socket descriptor passed as (void *)(intptr_t)descriptor (null: none);
+ * each message to it is a record of four little-endian 32-bit words (message, first
+ * parameter, second parameter, data length) and the data. Texts longer than their
+ * fields (status line 99 characters, footer 95, captions 255) are cut at a character
+ * boundary. */
+
+typedef void (*StatusCancelFn)(void);
+/* Called on its own thread with the worker argument and the dialog; 0 means success. */
+typedef uint32_t (*ORVDialogWorkerFn)(void *argument, void *dialog);
+/* Called with a command identifier (2 = Cancel/Done) and the dialog; 0 lets it close. */
+typedef int32_t (*ORVDialogCommandFn)(int32_t command, void *dialog);
+typedef void (*ORVDialogTimerFn)(void *dialog);
+
+/* Stores the module instance, the host window and the close-without-waiting flag;
+ * returns the instance. */
+ORV_API void *StatusInit(void *instance, void *host_window, uint32_t close_without_waiting) ORV_NOEXCEPT;
+/* 1 when the window was made (the status line starts as "Loading..."), else 0. */
+ORV_API int32_t StatusOpen(const char *title, const char *footer, StatusCancelFn cancel) ORV_NOEXCEPT;
+ORV_API void StatusSet(const char *text) ORV_NOEXCEPT;
+/* Non-zero once the window has been closed (after a confirmed cancel). */
+ORV_API int32_t StatusCheck(void) ORV_NOEXCEPT;
+/* Asks "Do you want to cancel?" unless already cancelled; 1 when cancelled. */
+ORV_API int32_t StatusDoCancel(void) ORV_NOEXCEPT;
+/* Shows the question as the status line, asks Yes/No and appends " Yes." or " No.";
+ * 1 for Yes. A non-zero default_no makes No the default. */
+ORV_API int32_t StatusAsk(const char *question, uint8_t default_no) ORV_NOEXCEPT;
+ORV_API void StatusMessage(const char *text, uint8_t error) ORV_NOEXCEPT;
+ORV_API void StatusMessageTitle(const char *text, const char *caption, uint8_t error) ORV_NOEXCEPT;
+/* The status window while it is shown, else the host window. */
+ORV_API void *StatusGetHWND(void) ORV_NOEXCEPT;
+/* Closes the window; with the wait flag (and waiting allowed) first waits for Done. */
+ORV_API void StatusClose(uint32_t wait) ORV_NOEXCEPT;
+
+/* Runs worker on a second thread while this thread runs the dialog; returns the
+ * worker's result, or 0 when the dialog cannot be made ("Couldn't create window."). */
+ORV_API uint32_t ORVDialogInit(void *instance, void *parent, void *argument, int32_t show_command,
+                               uint32_t close_when_done, ORVDialogWorkerFn worker,
+                               ORVDialogCommandFn command) ORV_NOEXCEPT;
+/* Kinds 32..63: Yes/No/Cancel, else Yes/No; low 5 bits: 0 the second button is the
+ * default, 2 the third, others the first. 1 for Yes, 0 for No, 2 otherwise. */
+ORV_API int32_t ORVDialogAsk(const char *question, int32_t kind) ORV_NOEXCEPT;
+/* Kinds 32..63: OK/Cancel, else OK; low 5 bits 2: the second is the default. 0 for OK. */
+ORV_API int32_t ORVDialogMessage(const char *text, int32_t kind) ORV_NOEXCEPT;
+ORV_API void ORVDialogSetTimer(ORVDialogTimerFn timer, uint32_t interval_ms) ORV_NOEXCEPT;
+
+/* True at once when the file cannot be opened for reading; otherwise asks
+ * "File <name> exists, overwrite?" (dialog non-zero: through ORVDialogAsk). */
+ORV_API int32_t overwrite(const char *name, int32_t dialog) ORV_NOEXCEPT;
+/* False, after "Output filename must be different than the input filename.", when
+ * both names give the same full path (compared without regard to case). */
+ORV_API int32_t CheckForDup(const char *input, const char *output) ORV_NOEXCEPT;
+/* Sends the window a copy-data record (message 0x4A, the sender, the number, then the
+ * bytes) and returns the host's answer, or 0 when there is none. */
+ORV_API intptr_t CopyData(void *window, void *sender, uint32_t number, uint32_t byte_count,
+                          const void *data) ORV_NOEXCEPT;
+
 ORV_END_C
 
 #endif

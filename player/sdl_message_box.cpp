@@ -24,7 +24,8 @@ Uint32 IconFlags(platform::BoxIcon icon) {
   switch (icon) {
     case platform::BoxIcon::kError: return SDL_MESSAGEBOX_ERROR;
     case platform::BoxIcon::kWarning: return SDL_MESSAGEBOX_WARNING;
-    case platform::BoxIcon::kInformation: return SDL_MESSAGEBOX_INFORMATION;
+    case platform::BoxIcon::kInformation:
+    case platform::BoxIcon::kQuestion: return SDL_MESSAGEBOX_INFORMATION;
     case platform::BoxIcon::kNone: break;
   }
   return 0;
