@@ -350,6 +350,58 @@ ORV_API int32_t CheckForDup(const char *input, const char *output) ORV_NOEXCEPT;
 ORV_API intptr_t CopyData(void *window, void *sender, uint32_t number, uint32_t byte_count,
                           const void *data) ORV_NOEXCEPT;
 
+/* ---- Message callbacks ------------------------------------------------------------
+ *
+ * The readers and writers report through a caller function taking a text and a kind:
+ * 0 progress, 1 the first progress message of a phase, 2 an error, 3 (no text) a
+ * declined overwrite. A non-zero result to a progress message asks to cancel. */
+typedef uint8_t (*ORVMessageFn)(const char *text, int32_t kind);
+
+/* ---- Sound input --------------------------------------------------------------------
+ *
+ * SFile reads the sound of any input the kit knows (headerless PCM, WAV, palette-video
+ * and compressed-video tracks, such movies inside a self-playing player, AVI and
+ * QuickTime sound, list files joining several inputs) as interleaved PCM in the
+ * format asked for, converting rate, sample size and channels on the way. 8-bit
+ * samples are unsigned (silence 0x80), 16-bit samples signed little-endian. */
+
+#define SFILE_KIND_NAME_SIZE 12
+
+typedef struct SFile {
+    char name[256];                        /* the name opened, with any extension added */
+    char kind_name[SFILE_KIND_NAME_SIZE];  /* "Wave", "AVI", "QuickTime", "List", "Vexor" or "" */
+    uint32_t end_reached;
+    uint32_t rate;                         /* output format */
+    uint32_t bits;
+    uint32_t channels;
+    uint32_t bytes_per_frame;
+    uint32_t source_rate;                  /* the format found in the input */
+    uint32_t source_bits;
+    uint32_t source_channels;
+    uint32_t source_bytes_per_frame;
+    uint32_t remaining;                    /* source bytes still to read, after trimming */
+    uint32_t total;                        /* source bytes to read in all */
+} SFile;
+
+/* rate, bits, channels: 0 (or bits other than 8/16, channels other than 1/2) keep the
+ * source's. start/end: milliseconds, or -n for video frame n of a movie (start: its
+ * start, end: its end); 0 and 0 mean everything. track: palette-video track 1..7 (0:
+ * the first that exists), or the compressed-video, AVI or QuickTime track index. A
+ * non-zero raw_format (bit 0 stereo, bit 1 16-bit, bits 3-31 the rate) reads a
+ * headerless PCM file from raw_offset. Null when no kind accepts the input. */
+ORV_API SFile *SFileOpen(const char *name, uint32_t rate, uint32_t bits, uint32_t channels,
+                         int32_t start, int32_t end, uint32_t track, uint32_t raw_format,
+                         uint32_t raw_offset, ORVMessageFn callback) ORV_NOEXCEPT;
+/* Up to bytes bytes (whole output frames) of converted sound; 0 once it has ended. */
+ORV_API uint32_t SFileGet(SFile *file, void *destination, uint32_t bytes) ORV_NOEXCEPT;
+ORV_API void SFileReset(SFile *file) ORV_NOEXCEPT;
+ORV_API void SFileClose(SFile *file) ORV_NOEXCEPT;
+/* Takes /R /B /C /S /E /T and, for headerless input, /Y1../Y5 with /D rate and /K
+ * offset out of the command line. Any out pointer may be null. */
+ORV_API void SFileCommandLine(char *command_line, uint32_t *rate, uint32_t *bits, uint32_t *channels,
+                              int32_t *start, int32_t *end, uint32_t *track, uint32_t *raw_format,
+                              uint32_t *raw_offset) ORV_NOEXCEPT;
+
 ORV_END_C
 
 #endif
