@@ -402,6 +402,49 @@ ORV_API void SFileCommandLine(char *command_line, uint32_t *rate, uint32_t *bits
                               int32_t *start, int32_t *end, uint32_t *track, uint32_t *raw_format,
                               uint32_t *raw_offset) ORV_NOEXCEPT;
 
+/* ---- Compressed sound writer ------------------------------------------------------
+ *
+ * CSFile makes the audio chunks of one palette-video track from any input SFile
+ * reads: each CSFilePut appends one chunk (length word first) to the output file, as
+ * transform audio (16-bit sound at 16000 Hz or more when level / 100 is not 0), as
+ * differential PCM with Huffman-coded deltas, or unchanged for headerless input. */
+
+typedef struct CSFile {
+    SFile *input;
+    TAEncoder *transform;          /* null when differential PCM is used */
+    uint32_t quality;              /* level mod 100 */
+    uint32_t pass_through;         /* headerless input: its bytes are written unchanged */
+    uint32_t fill_pattern;         /* silence as four bytes */
+    uint32_t delay_left, delay;    /* bytes of leading silence */
+    uint32_t length_left, length;  /* bytes of the track (the delay counts toward them) */
+    uint32_t delta_mask;
+    uint32_t exactness_threshold;
+    uint32_t loop_input;
+    uint32_t repeat;
+    ORVFile *output;
+    Huff *coders[4];               /* left low, left high, right low, right high */
+    uint32_t chunk_decoded_bytes;  /* of the last chunk written */
+    uint32_t chunk_bytes;          /* of the last chunk, length word included */
+    uint32_t total_decoded_bytes;
+    uint32_t total_chunk_bytes;
+} CSFile;
+
+/* level: compression level (quality = level mod 100; transform audio when level / 100
+ * is not 0); delay and length in milliseconds (length 0: the whole input); the rest
+ * as SFileOpen (a non-zero raw_format keeps the input's bits and channels). */
+ORV_API CSFile *CSFileOpen(const char *name, uint32_t level, uint32_t loop_input, uint32_t repeat,
+                           uint32_t delay_ms, uint32_t length_ms, uint32_t rate, uint32_t bits,
+                           uint32_t channels, int32_t start, int32_t end, uint32_t track,
+                           uint32_t raw_format, uint32_t raw_offset, ORVMessageFn callback) ORV_NOEXCEPT;
+ORV_API void CSFileSetOutput(CSFile *file, ORVFile *output) ORV_NOEXCEPT;
+/* One chunk of the next bytes decoded bytes; returns the decoded bytes it holds. */
+ORV_API uint32_t CSFilePut(CSFile *file, uint32_t bytes) ORV_NOEXCEPT;
+ORV_API void CSFileClose(CSFile *file) ORV_NOEXCEPT;
+/* /L level (default 104), /P present, then the sound switches of SFileCommandLine. */
+ORV_API void CSFileCommandline(char *command_line, uint32_t *level, uint32_t *p, uint32_t *rate,
+                               uint32_t *bits, uint32_t *channels, int32_t *start, int32_t *end,
+                               uint32_t *track, uint32_t *raw_format, uint32_t *raw_offset) ORV_NOEXCEPT;
+
 ORV_END_C
 
 #endif

@@ -61,6 +61,10 @@ class SoundChunkCoder {
   uint32_t TrackInfo() const;
   const SoundFormat &format() const { return format_; }
   SoundCoding coding() const { return coding_; }
+  const DeltaRule &rule() const { return rule_; }
+  // The coder's own codec or byte coders, for records that show them.
+  TAEncoder *transform() const { return transform_; }
+  const PacketCoders &coders() const { return coders_; }
 
  private:
   struct Key {};  // only Create makes coders
