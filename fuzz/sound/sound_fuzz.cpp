@@ -1,0 +1,49 @@
+// Any bytes as a sound input: a WAV file, or headerless PCM when the first byte says
+// so, read whole through the sound reader and converted to a format the next bytes
+// pick (rate, size, channels, range).
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "orvutil.h"
+
+namespace {
+
+constexpr size_t kControlBytes = 4;
+constexpr uint32_t kRates[8] = {0, 8000, 11025, 22050, 44100, 48000, 1, 192000};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < kControlBytes) return 0;
+  const uint8_t kind = data[0], format = data[1], range = data[2], raw = data[3];
+  data += kControlBytes;
+  size -= kControlBytes;
+  const int fd = memfd_create("sound", MFD_CLOEXEC);
+  if (fd < 0) return 0;
+  if (size && write(fd, data, size) != static_cast<ssize_t>(size)) {
+    close(fd);
+    return 0;
+  }
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  const uint32_t raw_format = kind & 1 ? (raw & 3u) + 8u * kRates[(raw >> 2) & 7] : 0;
+  const int32_t start = range & 0x0F ? (range & 8 ? -(range & 7) : (range & 7) * 100) : 0;
+  const int32_t end = range & 0xF0 ? (range & 0x80 ? -((range >> 4) & 7) : ((range >> 4) & 7) * 150) : 0;
+  SFile *f = SFileOpen(name.c_str(), kRates[format & 7], format & 8 ? 16 : 8, format & 16 ? 2 : 1, start, end, 0,
+                       raw_format, kind >> 1, nullptr);
+  if (f) {
+    std::vector<uint8_t> out(4093);
+    // The conversion never makes more than a bounded amount from a small input.
+    for (int calls = 0; calls < 4096 && SFileGet(f, out.data(), static_cast<uint32_t>(out.size())); ++calls) {
+    }
+    SFileReset(f);
+    SFileGet(f, out.data(), 100);
+    SFileClose(f);
+  }
+  close(fd);
+  return 0;
+}
