@@ -9,6 +9,7 @@
 #include "audio/frame_reader.h"
 #include "audio/packed_float.h"
 #include "orvutil.h"
+#include "platform/cpu_features.h"
 
 namespace taudio {
 
@@ -89,8 +90,9 @@ const int16_t *DecodeFrame(TADecoder *d, const void *input, uint32_t available, 
 }  // namespace
 
 void UsePortableDecoder(TADecoder &d, bool portable) {
-  d.convert = portable ? ConvertSamplesPortable : BestConvertSamples();
-  d.fft = portable ? RealFFTPortable : BestRealFFT();
+  const uint32_t features = portable ? 0 : orv::platform::CpuFeatures();
+  d.convert = ConvertSamplesFor(features);
+  d.fft = RealFFTFor(features);
 }
 
 }  // namespace taudio

@@ -9,6 +9,7 @@
 #include "audio/masking.h"
 #include "audio/packed_float.h"
 #include "zelmmake.h"
+#include "platform/cpu_features.h"
 
 namespace taudio {
 
@@ -60,9 +61,10 @@ uint32_t CodeFrame(TAEncoder &e, uint32_t count, uint32_t level) {
 }  // namespace
 
 void UsePortableEncoder(TAEncoder &e, bool portable) {
-  e.noise_terms = portable ? NoiseTermsPortable : BestNoiseTerms();
-  e.serial_noise_sums = portable;
-  e.fft = portable ? RealFFTPortable : BestRealFFT();
+  const uint32_t features = portable ? 0 : orv::platform::CpuFeatures();
+  e.noise_terms = NoiseTermsFor(features);
+  e.serial_noise_sums = features == 0;
+  e.fft = RealFFTFor(features);
 }
 
 }  // namespace taudio

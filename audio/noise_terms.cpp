@@ -1,6 +1,7 @@
 #include "audio/noise_terms.h"
 
 #include "audio/rounding.h"
+#include "platform/cpu_features.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
@@ -53,16 +54,17 @@ double NoiseTermsSse2(const float *a, uint32_t count, float t, float inverse, fl
   return sum + NoiseTermsPortable(a + i, count - i, t, inverse, terms + i);
 }
 
-NoiseTermsFn BestNoiseTerms() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse2") ? NoiseTermsSse2 : NoiseTermsPortable;
+NoiseTermsFn NoiseTermsFor(uint32_t cpu_features) {
+  NoiseTermsFn terms = NoiseTermsPortable;
+  if (cpu_features & orv::platform::kCpuSse2) terms = NoiseTermsSse2;
+  return terms;
 }
 #else
 double NoiseTermsSse2(const float *a, uint32_t count, float t, float inverse, float *terms) {
   return NoiseTermsPortable(a, count, t, inverse, terms);
 }
 
-NoiseTermsFn BestNoiseTerms() { return NoiseTermsPortable; }
+NoiseTermsFn NoiseTermsFor(uint32_t) { return NoiseTermsPortable; }
 #endif
 
 }  // namespace taudio

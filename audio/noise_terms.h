@@ -14,7 +14,7 @@ using NoiseTermsFn = double (*)(const float *a, uint32_t count, float t, float i
 double NoiseTermsPortable(const float *a, uint32_t count, float t, float inverse, float *terms);
 double NoiseTermsSse2(const float *a, uint32_t count, float t, float inverse, float *terms);
 
-// The fastest version this processor runs.
-NoiseTermsFn BestNoiseTerms();
+// The portable version, overridden by the SIMD one the features allow.
+NoiseTermsFn NoiseTermsFor(uint32_t cpu_features);
 
 }  // namespace taudio

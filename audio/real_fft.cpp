@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "audio/real_fft.h"
+#include "platform/cpu_features.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
@@ -246,17 +247,18 @@ void RealFFTSse2(uint32_t n, int32_t direction, float *data, RealFFTTables *tabl
   Transform<true>(n, direction, data, tables);
 }
 
-RealFFTFn BestRealFFT() {
+RealFFTFn RealFFTFor(uint32_t cpu_features) {
+  RealFFTFn fft = RealFFTPortable;
 #if TAUDIO_HAVE_X86
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("sse2")) return RealFFTSse2;
+  if (cpu_features & orv::platform::kCpuSse2) fft = RealFFTSse2;
+#else
+  (void)cpu_features;
 #endif
-  return RealFFTPortable;
+  return fft;
 }
 
 }  // namespace taudio
 
 extern "C" ORV_API void RealFFT(uint32_t n, int32_t direction, float *data, RealFFTTables *tables) noexcept {
-  static const taudio::RealFFTFn best = taudio::BestRealFFT();
-  best(n, direction, data, tables);
+  taudio::RealFFTFor(orv::platform::CpuFeatures())(n, direction, data, tables);
 }

@@ -12,6 +12,7 @@ using RealFFTFn = void (*)(uint32_t n, int32_t direction, float *data, RealFFTTa
 
 void RealFFTPortable(uint32_t n, int32_t direction, float *data, RealFFTTables *tables);
 void RealFFTSse2(uint32_t n, int32_t direction, float *data, RealFFTTables *tables);
-RealFFTFn BestRealFFT();
+// The portable version, overridden by the SIMD one the features allow.
+RealFFTFn RealFFTFor(uint32_t cpu_features);
 
 }  // namespace taudio

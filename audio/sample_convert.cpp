@@ -1,4 +1,5 @@
 #include "audio/sample_convert.h"
+#include "platform/cpu_features.h"
 
 #include <cmath>
 
@@ -38,16 +39,17 @@ void ConvertSamplesSse2(const float *in, float scale, int16_t *out, uint32_t cou
   }
 }
 
-ConvertSamplesFn BestConvertSamples() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse2") ? ConvertSamplesSse2 : ConvertSamplesPortable;
+ConvertSamplesFn ConvertSamplesFor(uint32_t cpu_features) {
+  ConvertSamplesFn convert = ConvertSamplesPortable;
+  if (cpu_features & orv::platform::kCpuSse2) convert = ConvertSamplesSse2;
+  return convert;
 }
 #else
 void ConvertSamplesSse2(const float *in, float scale, int16_t *out, uint32_t count) {
   ConvertSamplesPortable(in, scale, out, count);
 }
 
-ConvertSamplesFn BestConvertSamples() { return ConvertSamplesPortable; }
+ConvertSamplesFn ConvertSamplesFor(uint32_t) { return ConvertSamplesPortable; }
 #endif
 
 }  // namespace taudio

@@ -13,7 +13,7 @@ void ConvertSamplesPortable(const float *in, float scale, int16_t *out, uint32_t
 // count a multiple of 8.
 void ConvertSamplesSse2(const float *in, float scale, int16_t *out, uint32_t count);
 
-// The fastest conversion this processor runs.
-ConvertSamplesFn BestConvertSamples();
+// The portable conversion, overridden by the SIMD one the features allow.
+ConvertSamplesFn ConvertSamplesFor(uint32_t cpu_features);
 
 }  // namespace taudio

@@ -1,0 +1,76 @@
+// Each subsystem's kernels chosen for this processor against its portable ones, on
+// random data of awkward sizes: the outputs must be identical bit for bit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "audio/noise_terms.h"
+#include "audio/real_fft.h"
+#include "audio/sample_convert.h"
+#include "platform/cpu_features.h"
+#include "taudio.h"
+
+namespace {
+
+using orv::platform::CpuFeaturesPresent;
+
+std::vector<float> RandomFloats(size_t n, float scale, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> value(-scale, scale);
+  std::vector<float> v(n);
+  for (float &x : v) x = value(random);
+  return v;
+}
+
+TEST(KernelTables, ThePortableSwitchLeavesNoFeatures) {
+  const uint32_t present = CpuFeaturesPresent();
+  orv::platform::SetCpuMask(0);
+  EXPECT_EQ(orv::platform::CpuFeatures(), 0u);
+  orv::platform::SetCpuMask(~0u);
+  EXPECT_EQ(orv::platform::CpuFeatures(), present);
+}
+
+TEST(KernelTables, AudioRealTransform) {
+  const auto chosen = taudio::RealFFTFor(CpuFeaturesPresent());
+  const auto portable = taudio::RealFFTFor(0);
+  for (uint32_t n = 4; n <= 4096; n *= 2) {
+    for (int32_t direction : {1, -1}) {
+      auto a = RandomFloats(n, 1000.0f, n + direction);
+      auto b = a;
+      RealFFTTables ta{}, tb{};
+      portable(n, direction, a.data(), &ta);
+      chosen(n, direction, b.data(), &tb);
+      ASSERT_EQ(std::memcmp(a.data(), b.data(), n * sizeof(float)), 0) << n << " " << direction;
+    }
+  }
+}
+
+TEST(KernelTables, AudioSampleConversion) {
+  const auto chosen = taudio::ConvertSamplesFor(CpuFeaturesPresent());
+  const auto portable = taudio::ConvertSamplesFor(0);
+  for (uint32_t count : {8u, 64u, 2048u}) {
+    auto in = RandomFloats(count, 3.0e6f, count);
+    in[0] = 0.5f * 64, in[1] = -1.5f * 64, in[2] = 2.5f * 64;  // ties go to even
+    std::vector<int16_t> a(count), b(count);
+    portable(in.data(), 1.0f / 64, a.data(), count);
+    chosen(in.data(), 1.0f / 64, b.data(), count);
+    ASSERT_EQ(a, b) << count;
+  }
+}
+
+TEST(KernelTables, AudioNoiseTerms) {
+  const auto chosen = taudio::NoiseTermsFor(CpuFeaturesPresent());
+  const auto portable = taudio::NoiseTermsFor(0);
+  for (uint32_t count : {1u, 3u, 4u, 17u, 256u}) {
+    const auto a = RandomFloats(count, 5000.0f, count * 7);
+    std::vector<float> x(count), y(count);
+    const float t = 13.7f;
+    portable(a.data(), count, t, 1.0f / t, x.data());
+    chosen(a.data(), count, t, 1.0f / t, y.data());
+    ASSERT_EQ(std::memcmp(x.data(), y.data(), count * sizeof(float)), 0) << count;
+  }
+}
+
+}  // namespace
