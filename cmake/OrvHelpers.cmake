@@ -1,10 +1,11 @@
 # orv_subsystem(NAME SOURCES... [LINKS libs...])
 # A subsystem's static library, position independent so the shared deliverables can
-# take it whole, with the public headers and the source tree on its include path.
+# take it whole. Its users get the public headers only; the source tree is its own
+# include path, so what it uses of another subsystem it must name in LINKS.
 function(orv_subsystem name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/include PRIVATE ${CMAKE_SOURCE_DIR})
   if(ARG_LINKS)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   endif()
