@@ -1,0 +1,52 @@
+#include "orvutil/palette/histogram.h"
+
+#include <array>
+#include <cstring>
+
+namespace orv::palette {
+
+using picture::ColourCode6;
+
+void Histogram::AddFrame(const picture::FrameView &frame, picture::Rect rect) {
+  uint32_t *counts = counts_.data();
+  std::array<uint32_t, 256> index_codes{};
+  if (frame.Indexed()) {
+    for (uint32_t i = 0; i < 256; ++i) {
+      const uint8_t *c = frame.palette + 3 * i;
+      index_codes[i] = ColourCode6(c[0] >> 2u, c[1] >> 2u, c[2] >> 2u);
+    }
+  }
+  for (uint32_t y = 0; y < rect.height; ++y) {
+    const uint8_t *row = frame.Row(rect.y + y);
+    switch (frame.bits) {
+      case 4:
+        for (uint32_t x = rect.x; x < rect.x + rect.width; ++x) {
+          ++counts[index_codes[(x & 1) ? row[x >> 1] >> 4 : row[x >> 1] & 0x0F]];
+        }
+        break;
+      case 8:
+        for (uint32_t x = rect.x; x < rect.x + rect.width; ++x) ++counts[index_codes[row[x]]];
+        break;
+      case 16:
+        for (uint32_t x = rect.x; x < rect.x + rect.width; ++x) {
+          ++counts[picture::ColourCode6Of555(row[2 * x] | static_cast<uint32_t>(row[2 * x + 1]) << 8)];
+        }
+        break;
+      case 24:
+        for (uint32_t x = rect.x; x < rect.x + rect.width; ++x) {
+          const uint8_t *p = row + 3 * size_t{x};
+          ++counts[ColourCode6(p[2] >> 2u, p[1] >> 2u, p[0] >> 2u)];
+        }
+        break;
+      default:
+        for (uint32_t x = rect.x; x < rect.x + rect.width; ++x) {
+          uint32_t v;
+          std::memcpy(&v, row + 4 * size_t{x}, 4);
+          ++counts[picture::ColourCode6Of(v)];
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace orv::palette
