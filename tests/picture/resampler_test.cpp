@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -203,6 +204,44 @@ TEST(PicturePipeline, SoftenedUnscaledFrameKeepsAFlatColour) {
   for (uint32_t y = 0; y < 32; ++y) {
     for (uint32_t x = 0; x < 32; ++x) EXPECT_EQ(reinterpret_cast<const uint32_t *>(out.Row(y))[x], 0x00336699u);
   }
+}
+
+}  // namespace
+}  // namespace orv::picture
+
+namespace orv::picture {
+namespace {
+
+TEST(PicturePipeline, VectorAndPortablePathsGiveTheSameFrames) {
+  // A 24-bit frame stored bottom-up, through softening, scaling, deinterlacing and all
+  // four filters.
+  const uint32_t w = 45, h = 31;
+  std::mt19937 rng(3);
+  std::vector<uint8_t> bytes(size_t{w} * 3 * h);
+  for (auto &b : bytes) b = static_cast<uint8_t>(rng());
+  FrameView frame{bytes.data() + size_t{w} * 3 * (h - 1), -static_cast<ptrdiff_t>(w) * 3, w, h, 24, nullptr};
+  PictureSettings s{0x08000400, 10, 130, 0.7f, 20};
+  PicturePipeline vector({Kernel::kCubic, 2 | 8}), portable({Kernel::kCubic, 2 | 8});
+  portable.ForcePortable(true);
+  FrameView a = vector.Process(frame, 61, 23, s), b = portable.Process(frame, 61, 23, s);
+  ASSERT_EQ(a.bits, 32u);
+  for (uint32_t y = 0; y < 23; ++y) ASSERT_EQ(std::memcmp(a.Row(y), b.Row(y), 61 * 4), 0) << "row " << y;
+  FrameView da = vector.ConvertTo24(a, Rect{3, 2, 50, 20}), db = portable.ConvertTo24(b, Rect{3, 2, 50, 20});
+  for (uint32_t y = 0; y < 20; ++y) ASSERT_EQ(std::memcmp(da.Row(y), db.Row(y), 150), 0) << "row " << y;
+}
+
+TEST(Resampler, LargestSizesStayWithinTheirBuffers) {
+  // A full-width row to one pixel and back: every tap list at its longest.
+  std::vector<uint32_t> row(kMaxPictureSide, 0x00102030u);
+  Resampler down(kMaxPictureSide, 1, 1, 1, Kernel::kCubic);
+  uint32_t one = 0;
+  down.Run(View32(row, kMaxPictureSide, 1), reinterpret_cast<uint8_t *>(&one), 4, DetectedSimd());
+  EXPECT_EQ(one, 0x00102030u);
+  Resampler up(1, 1, 1, kMaxPictureSide, Kernel::kTent);
+  std::vector<uint32_t> column(kMaxPictureSide);
+  up.Run(View32(row, 1, 1), reinterpret_cast<uint8_t *>(column.data()), 4, DetectedSimd());
+  EXPECT_EQ(column.front(), 0x00102030u);
+  EXPECT_EQ(column.back(), 0x00102030u);
 }
 
 }  // namespace
