@@ -1,5 +1,6 @@
 #include "orvutil/palette/histogram.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -8,6 +9,12 @@ namespace orv::palette {
 using picture::ColourCode6;
 
 void Histogram::AddFrame(const picture::FrameView &frame, picture::Rect rect) {
+  // Only pixels of the frame count, whatever rect says.
+  rect.x = std::min(rect.x, frame.width);
+  rect.y = std::min(rect.y, frame.height);
+  rect.width = std::min(rect.width, frame.width - rect.x);
+  rect.height = std::min(rect.height, frame.height - rect.y);
+  if (frame.Indexed() && !frame.palette) return;
   uint32_t *counts = counts_.data();
   std::array<uint32_t, 256> index_codes{};
   if (frame.Indexed()) {

@@ -63,26 +63,25 @@ bool Wants24BitConversion(uint32_t mode, bool output_is_8_bit, uint32_t frame_bi
 
 PicturePipeline::PicturePipeline(PipelineOptions options) : options_(options), simd_(DetectedSimd()) {}
 
-FrameView PicturePipeline::NextBuffer(uint32_t width, uint32_t height) {
+PicturePipeline::WorkFrame PicturePipeline::NextBuffer(uint32_t width, uint32_t height) {
   std::vector<uint8_t> &buffer = buffers_[next_buffer_];
   next_buffer_ ^= 1;
   size_t bytes = size_t{width} * height * 4 + 4;
   if (buffer.size() < bytes) buffer.resize(bytes);
-  FrameView view;
-  view.top = buffer.data();
-  view.pitch = static_cast<ptrdiff_t>(width) * 4;
-  view.width = width;
-  view.height = height;
-  view.bits = 32;
-  return view;
+  WorkFrame out{buffer.data(), FrameView{}};
+  out.view.top = buffer.data();
+  out.view.pitch = static_cast<ptrdiff_t>(width) * 4;
+  out.view.width = width;
+  out.view.height = height;
+  out.view.bits = 32;
+  return out;
 }
 
 FrameView PicturePipeline::Widen(const FrameView &frame) {
   if (frame.bits == 32) return frame;
-  FrameView out = NextBuffer(frame.width, frame.height);
-  WriteTrueColour(frame, Rect{0, 0, frame.width, frame.height}, const_cast<uint8_t *>(out.top), out.pitch, true,
-                  simd_);
-  return out;
+  WorkFrame out = NextBuffer(frame.width, frame.height);
+  WriteTrueColour(frame, Rect{0, 0, frame.width, frame.height}, out.pixels, out.view.pitch, true, simd_);
+  return out.view;
 }
 
 Resampler &PicturePipeline::ResamplerFor(int slot, uint32_t in_w, uint32_t in_h, uint32_t out_w, uint32_t out_h) {
@@ -100,26 +99,25 @@ FrameView PicturePipeline::Process(const FrameView &decoded, uint32_t W, uint32_
 
   ResamplePlan plan = PlanResampling(decoded.width, decoded.height, W, H, settings.soften, options_.deinterlace_mode);
   for (uint32_t pass = 0; pass < plan.passes; ++pass) {
-    FrameView out = NextBuffer(plan.width[pass], plan.height[pass]);
-    ResamplerFor(static_cast<int>(pass), frame.width, frame.height, out.width, out.height)
-        .Run(frame, const_cast<uint8_t *>(out.top), out.pitch, simd_);
-    frame = out;
+    WorkFrame out = NextBuffer(plan.width[pass], plan.height[pass]);
+    ResamplerFor(static_cast<int>(pass), frame.width, frame.height, out.view.width, out.view.height)
+        .Run(frame, out.pixels, out.view.pitch, simd_);
+    frame = out.view;
   }
 
   if (HasFieldSelection(options_.deinterlace_mode) && frame.height > 1) {
     FrameView in = Widen(frame);
-    FrameView out = NextBuffer(in.width, in.height);
-    Deinterlace(in.top, in.pitch, const_cast<uint8_t *>(out.top), out.pitch, in.width, in.height,
-                options_.deinterlace_mode);
-    frame = out;
+    WorkFrame out = NextBuffer(in.width, in.height);
+    Deinterlace(in.top, in.pitch, out.pixels, out.view.pitch, in.width, in.height, options_.deinterlace_mode);
+    frame = out.view;
   }
 
   PointFilters filters(settings);
   if (filters.AnyActive()) {
     FrameView in = Widen(frame);
-    FrameView out = NextBuffer(in.width, in.height);
-    filters.Run(in.top, in.pitch, const_cast<uint8_t *>(out.top), out.pitch, in.width, in.height, simd_);
-    frame = out;
+    WorkFrame out = NextBuffer(in.width, in.height);
+    filters.Run(in.top, in.pitch, out.pixels, out.view.pitch, in.width, in.height, simd_);
+    frame = out.view;
   }
   return frame;
 }

@@ -15,7 +15,6 @@
 // output, or PaletteMapper (palette_mapper.h) for 8-bit output.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -66,7 +65,12 @@ class PicturePipeline {
   FrameView ConvertTo24(const FrameView &frame, Rect visible) { return dither_.Convert(frame, visible, simd_); }
 
  private:
-  FrameView NextBuffer(uint32_t width, uint32_t height);
+  // A work buffer to write a pass's output into, and the frame it then holds.
+  struct WorkFrame {
+    uint8_t *pixels;
+    FrameView view;
+  };
+  WorkFrame NextBuffer(uint32_t width, uint32_t height);
   FrameView Widen(const FrameView &frame);
   Resampler &ResamplerFor(int slot, uint32_t in_w, uint32_t in_h, uint32_t out_w, uint32_t out_h);
 
