@@ -1,11 +1,13 @@
 // Point filters, deinterlacing, the 24-bit conversion and the row widening.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "orvutil/picture/colour_tables.h"
 #include "orvutil/picture/deinterlace.h"
 #include "orvutil/picture/gradient_dither.h"
+#include "orvutil/picture/palette_mapper.h"
 #include "orvutil/picture/pipeline.h"
 #include "orvutil/picture/point_filters.h"
 #include "orvutil/picture/row_expand.h"
@@ -219,6 +221,53 @@ TEST(Wants24BitConversion, Modes) {
   EXPECT_FALSE(Wants24BitConversion(0, true, 8, 100));
   EXPECT_FALSE(Wants24BitConversion(0, false, 32, 100));
   EXPECT_FALSE(Wants24BitConversion(2, true, 32, 100));
+}
+
+}  // namespace
+}  // namespace orv::picture
+
+namespace orv::picture {
+namespace {
+
+TEST(PicturePipeline, SmallFramesOfEveryKindStayInBounds) {
+  // Every format, kernel and deinterlace mode on tiny sizes, with softening and filters,
+  // then the 24-bit conversion and both mappings of a random visible part. The sanitizer
+  // build turns any stray access into a failure.
+  std::mt19937 rng(11);
+  auto R = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  std::vector<uint8_t> palette(768);
+  for (auto &b : palette) b = static_cast<uint8_t>(rng());
+  const uint32_t formats[] = {4, 8, 16, 24, 32};
+  for (int round = 0; round < 300; ++round) {
+    uint32_t w = 1 + R(7), h = 1 + R(7), W = 1 + R(9), H = 1 + R(9);
+    uint32_t bits = formats[R(5)];
+    size_t row_bytes = (size_t{w} * bits + 7) / 8;
+    std::vector<uint8_t> pixels(row_bytes * h);
+    for (auto &b : pixels) b = static_cast<uint8_t>(rng());
+    bool bottom_up = R(2);
+    FrameView f{bottom_up ? pixels.data() + row_bytes * (h - 1) : pixels.data(),
+                bottom_up ? -static_cast<ptrdiff_t>(row_bytes) : static_cast<ptrdiff_t>(row_bytes),
+                w, h, bits, palette.data()};
+    PicturePipeline p({static_cast<Kernel>(R(3)), R(16)});
+    PictureSettings s{static_cast<uint32_t>(rng()), R(200), R(400), 0.5f + static_cast<float>(R(3)) * 0.5f,
+                      R(40)};
+    FrameView out = p.Process(f, W, H, s);
+    ASSERT_NE(out.top, nullptr);
+    Rect visible{R(out.width), R(out.height), 0, 0};
+    visible.width = 1 + R(out.width - visible.x);
+    visible.height = 1 + R(out.height - visible.y);
+    FrameView d = out.bits == 4 ? out : p.ConvertTo24(out, visible);
+    std::vector<uint8_t> mapped(size_t{W} * H);
+    PaletteMapper mapper;
+    if (out.Indexed()) {
+      mapper.BuildRemap(palette.data(), palette.data(), PaletteWindow{R(256), R(300)});
+      mapper.MapIndexed(out, visible, mapped.data(), W);
+    } else {
+      Rect all{0, 0, d.width, d.height};
+      if (d.top == out.top) all = visible;
+      mapper.MapTrueColour(d, all, palette.data(), PaletteWindow{R(256), R(300)}, mapped.data(), W);
+    }
+  }
 }
 
 }  // namespace
