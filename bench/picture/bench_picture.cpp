@@ -74,7 +74,9 @@ void Filters(benchmark::State &state, picture::PictureSettings settings, bool po
 }
 picture::PictureSettings AllFilters() { return {0, 16, 120, 0.8f, 12}; }
 picture::PictureSettings ThresholdOnly() { return {0, 0, 100, 1.0f, 12}; }
+picture::PictureSettings NoThreshold() { return {0, 16, 120, 0.8f, 0}; }
 BENCHMARK_CAPTURE(Filters, all_four, AllFilters(), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Filters, gamma_levels_brightness, NoThreshold(), false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Filters, threshold, ThresholdOnly(), false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Filters, threshold_portable, ThresholdOnly(), true)->Unit(benchmark::kMillisecond);
 

@@ -40,6 +40,7 @@ PointFilters::PointFilters(const PictureSettings &s)
     uint32_t t = s.levels != 0 ? LevelsComponent(c, s.levels) : c;
     tail_[c] = s.brightness != kNeutralBrightness ? BrightnessComponent(t, s.brightness) : static_cast<uint8_t>(t);
   }
+  for (uint32_t c = 0; c < 256; ++c) whole_[c] = tail_[gamma_[c]];
 }
 
 namespace {
@@ -80,6 +81,13 @@ void PointFilters::Run(const uint8_t *in, ptrdiff_t in_pitch, uint8_t *out, ptrd
 #else
     (void)simd;
 #endif
+    if (threshold_ == 0) {
+      for (uint32_t x = 0; x < width; ++x) {
+        uint32_t p = src[x];
+        dst[x] = Pack(whole_[Red(p)], whole_[Green(p)], whole_[Blue(p)], Fourth(p));
+      }
+      continue;
+    }
     for (uint32_t x = 0; x < width; ++x) {
       uint32_t p = src[x];
       uint32_t r = gamma_[Red(p)], g = gamma_[Green(p)], b = gamma_[Blue(p)];

@@ -39,6 +39,7 @@ class PointFilters {
   uint32_t threshold_ = 0;
   std::array<uint8_t, 256> gamma_{};
   std::array<uint8_t, 256> tail_{};  // levels, then brightness
+  std::array<uint8_t, 256> whole_{};  // all of them, when no threshold sits in between
 };
 
 }  // namespace orv::picture
