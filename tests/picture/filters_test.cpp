@@ -272,3 +272,47 @@ TEST(PicturePipeline, SmallFramesOfEveryKindStayInBounds) {
 
 }  // namespace
 }  // namespace orv::picture
+
+namespace orv::picture {
+namespace {
+
+TEST(GradientDither, PackedLanesMatchAPlainNeighbourhoodTest) {
+  // Random pictures with small variations, so that both sides of the spread limits
+  // occur; the reference takes minimum and maximum component by component.
+  std::mt19937 rng(21);
+  for (int round = 0; round < 20; ++round) {
+    const uint32_t w = 3 + rng() % 20, h = 3 + rng() % 12;
+    std::vector<uint8_t> pic(size_t{w} * h * 3);
+    uint32_t base = rng() % 250, jitter = 1 + rng() % 4;
+    for (auto &b : pic) b = static_cast<uint8_t>(base + rng() % jitter);
+    GradientDither d;
+    FrameView out = d.Convert(View24(pic, w, h), Rect{0, 0, w, h}, SimdLevel::kNone);
+    uint32_t column = 0, row = 7;
+    for (uint32_t y = 1; y + 1 < h; ++y) {
+      column = (column + 7) % 8;
+      for (uint32_t x = 1; x + 1 < w; ++x) {
+        row = (row + 7) % 8;
+        uint32_t spread = 0;
+        for (int c = 0; c < 3; ++c) {
+          int lo = 255, hi = 0;
+          for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+              int v = pic[((y + dy) * w + (x + dx)) * 3 + c];
+              lo = std::min(lo, v);
+              hi = std::max(hi, v);
+            }
+          }
+          spread += static_cast<uint32_t>(hi - lo);
+        }
+        for (int c = 0; c < 3; ++c) {
+          uint32_t v = pic[(size_t{y} * w + x) * 3 + c], t = kGradientDither[row][column];
+          uint32_t want = spread > 4 && spread < 16 ? std::min<uint32_t>(255, 16 * (v / 16 + (t < v % 16))) : v;
+          ASSERT_EQ(out.Row(y)[3 * x + c], want) << "round " << round << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orv::picture
