@@ -3,14 +3,8 @@
 namespace orv::picture {
 namespace {
 
-void ToChannels(const uint32_t *pixels, uint32_t count, double *channels) {
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t p = pixels[i];
-    channels[4 * i] = Blue(p);
-    channels[4 * i + 1] = Green(p);
-    channels[4 * i + 2] = Red(p);
-    channels[4 * i + 3] = Fourth(p);
-  }
+void ToChannels(const uint8_t *pixels, uint32_t count, double *channels) {
+  for (size_t i = 0; i < size_t{count} * 4; ++i) channels[i] = pixels[i];
 }
 
 void Horizontal(const double *channels, const AxisWeights &axis, uint32_t c0, uint32_t c1, double *out) {

@@ -11,8 +11,9 @@
 namespace orv::picture {
 
 struct ResampleKernels {
-  // 32-bit pixels to four doubles each (blue, green, red, fourth).
-  void (*to_channels)(const uint32_t *pixels, uint32_t count, double *channels);
+  // 32-bit pixels (4 bytes each, any alignment) to four doubles each (blue, green, red,
+  // fourth).
+  void (*to_channels)(const uint8_t *pixels, uint32_t count, double *channels);
   // Output columns [c0, c1) of one row from its input channels; four doubles per column.
   void (*horizontal)(const double *channels, const AxisWeights &axis, uint32_t c0, uint32_t c1, double *out);
   // One output row: pixel k is the sum over taps t of weight[t] * rows[t][4k + channel],

@@ -1,21 +1,30 @@
 // SSE2 and AVX2 forms of the resampling loops. A pixel's four channel sums sit in one
-// AVX register (or two SSE2 registers); two pixels are summed side by side so that the
-// additions of one do not wait for the other's. Each channel still adds its products in
+// AVX register (or two SSE2 registers); several pixels are summed side by side so that
+// the additions of one do not wait for another's. Each channel still adds its products in
 // tap order, so the sums equal the portable ones bit for bit.
 #include "orvutil/picture/resample_rows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace orv::picture {
 namespace {
 
 // ---- SSE2 ------------------------------------------------------------------------
 
-void ToChannelsSse2(const uint32_t *pixels, uint32_t count, double *channels) {
+inline int Load32(const uint8_t *p) {
+  int v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+void ToChannelsSse2(const uint8_t *pixels, uint32_t count, double *channels) {
   const __m128i zero = _mm_setzero_si128();
   for (uint32_t i = 0; i < count; ++i) {
-    __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(pixels[i]));
+    __m128i bytes = _mm_cvtsi32_si128(Load32(pixels + 4 * size_t{i}));
     __m128i words = _mm_unpacklo_epi8(bytes, zero);
     __m128i dwords = _mm_unpacklo_epi16(words, zero);
     _mm_storeu_pd(channels + 4 * size_t{i}, _mm_cvtepi32_pd(dwords));
@@ -71,18 +80,32 @@ void VerticalSse2(const double *const *rows, const double *weights, uint32_t tap
 
 // ---- AVX2 ------------------------------------------------------------------------
 
-__attribute__((target("avx2"))) void ToChannelsAvx2(const uint32_t *pixels, uint32_t count, double *channels) {
+__attribute__((target("avx2"))) void ToChannelsAvx2(const uint8_t *pixels, uint32_t count, double *channels) {
   uint32_t i = 0;
-  for (; i + 2 <= count; i += 2) {
-    __m128i two = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(pixels[i])));
-    __m128i next = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(pixels[i + 1])));
-    _mm256_storeu_pd(channels + 4 * size_t{i}, _mm256_cvtepi32_pd(two));
-    _mm256_storeu_pd(channels + 4 * size_t{i} + 4, _mm256_cvtepi32_pd(next));
+  for (; i + 4 <= count; i += 4) {
+    __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + 4 * size_t{i}));
+    __m256i wide = _mm256_cvtepu8_epi32(four);  // two pixels' channels as 32-bit lanes
+    __m256i next = _mm256_cvtepu8_epi32(_mm_srli_si128(four, 8));
+    double *o = channels + 4 * size_t{i};
+    _mm256_storeu_pd(o, _mm256_cvtepi32_pd(_mm256_castsi256_si128(wide)));
+    _mm256_storeu_pd(o + 4, _mm256_cvtepi32_pd(_mm256_extracti128_si256(wide, 1)));
+    _mm256_storeu_pd(o + 8, _mm256_cvtepi32_pd(_mm256_castsi256_si128(next)));
+    _mm256_storeu_pd(o + 12, _mm256_cvtepi32_pd(_mm256_extracti128_si256(next, 1)));
   }
   for (; i < count; ++i) {
-    __m128i one = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(pixels[i])));
+    __m128i one = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(Load32(pixels + 4 * size_t{i})));
     _mm256_storeu_pd(channels + 4 * size_t{i}, _mm256_cvtepi32_pd(one));
   }
+}
+
+// One pixel's four channel sums, continued over taps [t, end).
+__attribute__((target("avx2"))) inline __m256d AddTaps(__m256d sum, const double *channels, const double *weights,
+                                                       const uint32_t *sources, uint32_t t, uint32_t end) {
+  for (; t < end; ++t) {
+    sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(weights[t]),
+                                           _mm256_loadu_pd(channels + 4 * size_t{sources[t]})));
+  }
+  return sum;
 }
 
 __attribute__((target("avx2"))) void HorizontalAvx2(const double *channels, const AxisWeights &axis, uint32_t c0,
@@ -91,35 +114,30 @@ __attribute__((target("avx2"))) void HorizontalAvx2(const double *channels, cons
   const uint32_t *sources = axis.source.data();
   const uint32_t *first = axis.first.data();
   uint32_t c = c0;
-  for (; c + 2 <= c1; c += 2) {
-    __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd();
-    uint32_t t0 = first[c], e0 = first[c + 1], t1 = first[c + 1], e1 = first[c + 2];
-    while (t0 < e0 && t1 < e1) {
-      s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(weights[t0]),
-                                           _mm256_loadu_pd(channels + 4 * size_t{sources[t0]})));
-      s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_set1_pd(weights[t1]),
-                                           _mm256_loadu_pd(channels + 4 * size_t{sources[t1]})));
-      ++t0;
-      ++t1;
+  // Four columns at a time: four independent chains of additions keep the adder busy.
+  for (; c + 4 <= c1; c += 4) {
+    const uint32_t t0 = first[c], t1 = first[c + 1], t2 = first[c + 2], t3 = first[c + 3], t4 = first[c + 4];
+    const uint32_t common = std::min(std::min(t1 - t0, t2 - t1), std::min(t3 - t2, t4 - t3));
+    __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(), s2 = _mm256_setzero_pd(), s3 = _mm256_setzero_pd();
+    for (uint32_t j = 0; j < common; ++j) {
+      s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(weights[t0 + j]),
+                                           _mm256_loadu_pd(channels + 4 * size_t{sources[t0 + j]})));
+      s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_set1_pd(weights[t1 + j]),
+                                           _mm256_loadu_pd(channels + 4 * size_t{sources[t1 + j]})));
+      s2 = _mm256_add_pd(s2, _mm256_mul_pd(_mm256_set1_pd(weights[t2 + j]),
+                                           _mm256_loadu_pd(channels + 4 * size_t{sources[t2 + j]})));
+      s3 = _mm256_add_pd(s3, _mm256_mul_pd(_mm256_set1_pd(weights[t3 + j]),
+                                           _mm256_loadu_pd(channels + 4 * size_t{sources[t3 + j]})));
     }
-    for (; t0 < e0; ++t0) {
-      s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(weights[t0]),
-                                           _mm256_loadu_pd(channels + 4 * size_t{sources[t0]})));
-    }
-    for (; t1 < e1; ++t1) {
-      s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_set1_pd(weights[t1]),
-                                           _mm256_loadu_pd(channels + 4 * size_t{sources[t1]})));
-    }
-    _mm256_storeu_pd(out + 4 * size_t{c - c0}, s0);
-    _mm256_storeu_pd(out + 4 * size_t{c - c0} + 4, s1);
+    double *o = out + 4 * size_t{c - c0};
+    _mm256_storeu_pd(o, AddTaps(s0, channels, weights, sources, t0 + common, t1));
+    _mm256_storeu_pd(o + 4, AddTaps(s1, channels, weights, sources, t1 + common, t2));
+    _mm256_storeu_pd(o + 8, AddTaps(s2, channels, weights, sources, t2 + common, t3));
+    _mm256_storeu_pd(o + 12, AddTaps(s3, channels, weights, sources, t3 + common, t4));
   }
   for (; c < c1; ++c) {
-    __m256d s = _mm256_setzero_pd();
-    for (uint32_t t = first[c]; t < first[c + 1]; ++t) {
-      s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_set1_pd(weights[t]),
-                                         _mm256_loadu_pd(channels + 4 * size_t{sources[t]})));
-    }
-    _mm256_storeu_pd(out + 4 * size_t{c - c0}, s);
+    _mm256_storeu_pd(out + 4 * size_t{c - c0},
+                     AddTaps(_mm256_setzero_pd(), channels, weights, sources, first[c], first[c + 1]));
   }
 }
 

@@ -33,8 +33,13 @@ const double *Resampler::HorizontalRow(const FrameView &source, uint32_t row, ui
   double *out = ring_.data() + size_t{slot} * strip_width_ * 4;
   if (ring_tags_[slot] == row) return out;
   if (channels_row_ != row) {
-    ExpandRow(source, row, 0, horizontal_.input_size, pixels_.data(), true, simd);
-    kernels.to_channels(pixels_.data(), horizontal_.input_size, channels_.data());
+    const uint8_t *pixels = source.Row(row);
+    if (source.bits != 32) {
+      // Other formats are widened first; 32-bit rows are read as they are.
+      ExpandRow(source, row, 0, horizontal_.input_size, pixels_.data(), true, simd);
+      pixels = reinterpret_cast<const uint8_t *>(pixels_.data());
+    }
+    kernels.to_channels(pixels, horizontal_.input_size, channels_.data());
     channels_row_ = row;
   }
   kernels.horizontal(channels_.data(), horizontal_, c0, c1, out);
