@@ -90,6 +90,17 @@ void PaletteMapper::MapTrueColour(const FrameView &frame, Rect rect, const uint8
     const uint8_t *src = frame.Row(rect.y + y);
     uint8_t *dst = out + static_cast<ptrdiff_t>(y) * out_pitch;
     switch (frame.bits) {
+      case 4:
+      case 8:
+        // Indexed frames normally take the remap table; through the cache they look up
+        // their palette colours.
+        for (uint32_t x = 0; x < rect.width; ++x) {
+          uint32_t c = rect.x + x;
+          uint32_t index = frame.bits == 8 ? src[c] : (c & 1) ? src[c >> 1] >> 4 : src[c >> 1] & 0x0Fu;
+          const uint8_t *rgb = frame.palette + 3 * index;
+          dst[x] = Lookup(ColourCode6(rgb[0] >> 2u, rgb[1] >> 2u, rgb[2] >> 2u), palette, window);
+        }
+        break;
       case 16:
         for (uint32_t x = 0; x < rect.width; ++x) {
           const uint8_t *p = src + 2 * size_t{rect.x + x};

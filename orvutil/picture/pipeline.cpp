@@ -95,6 +95,7 @@ Resampler &PicturePipeline::ResamplerFor(int slot, uint32_t in_w, uint32_t in_h,
 FrameView PicturePipeline::Process(const FrameView &decoded, uint32_t W, uint32_t H,
                                    const PictureSettings &settings) {
   if (!decoded.top || !SizeAcceptable(decoded.width, decoded.height) || !SizeAcceptable(W, H)) return {};
+  if (decoded.Indexed() && !decoded.palette) return {};
   FrameView frame = decoded;
 
   ResamplePlan plan = PlanResampling(decoded.width, decoded.height, W, H, settings.soften, options_.deinterlace_mode);

@@ -57,7 +57,8 @@ class PicturePipeline {
   // Resampling (with softening), deinterlacing and the point filters. The result is the
   // decoded frame itself when nothing had to change, else a 32-bit frame of the scaled
   // size in a work buffer, valid until the next call. Sizes of 0 or beyond
-  // kMaxPictureSide give a view with no pixels (top == nullptr).
+  // kMaxPictureSide, and indexed frames without a palette, give a view with no pixels
+  // (top == nullptr).
   FrameView Process(const FrameView &decoded, uint32_t scaled_width, uint32_t scaled_height,
                     const PictureSettings &settings);
 

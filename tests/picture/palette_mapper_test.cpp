@@ -84,6 +84,12 @@ TEST(LookupCache, NearestAtSixBitsLowerIndexOnTies) {
   const uint8_t pixels16[] = {0x1F, 0x00};
   m.MapTrueColour(FrameView{pixels16, 2, 1, 1, 16, nullptr}, Rect{0, 0, 1, 1}, palette.data(), window, out, 1);
   EXPECT_EQ(out[0], 10);  // nearest to (0, 0, 62) among red, red, red
+  // An indexed frame through the cache looks up its palette's colour.
+  auto source = Grey(0);
+  Set(source, 7, 0, 0, 250);
+  const uint8_t pixels8[] = {7};
+  m.MapTrueColour(FrameView{pixels8, 1, 1, 1, 8, source.data()}, Rect{0, 0, 1, 1}, palette.data(), window, out, 1);
+  EXPECT_EQ(out[0], 10);
 }
 
 }  // namespace

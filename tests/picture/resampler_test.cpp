@@ -191,6 +191,9 @@ TEST(PicturePipeline, RefusesEmptyAndOversizedFrames) {
   EXPECT_EQ(pipeline.Process(View32(in, 2, 2), 2, kMaxPictureSide + 1, {}).top, nullptr);
   FrameView empty = View32(in, 0, 2);
   EXPECT_EQ(pipeline.Process(empty, 2, 2, {}).top, nullptr);
+  FrameView no_palette = View32(in, 2, 2);
+  no_palette.bits = 8;
+  EXPECT_EQ(pipeline.Process(no_palette, 2, 2, {}).top, nullptr);
 }
 
 TEST(PicturePipeline, SoftenedUnscaledFrameKeepsAFlatColour) {
