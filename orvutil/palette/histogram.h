@@ -16,7 +16,8 @@ class Histogram {
 
   // Counts every pixel of rect (indexed frames through their palette).
   void AddFrame(const picture::FrameView &frame, picture::Rect rect);
-  void Add(uint32_t code6, uint64_t count) { counts_[code6] += static_cast<uint32_t>(count); }
+  // Counters stop at their largest value instead of wrapping.
+  void Add(uint32_t code6, uint64_t count);
   void Clear(uint32_t code6) { counts_[code6] = 0; }
 
   uint32_t Count(uint32_t code6) const { return counts_[code6]; }
@@ -25,6 +26,7 @@ class Histogram {
 
  private:
   std::vector<uint32_t> counts_;
+  uint64_t total_ = 0;  // everything counted so far; below 2^32 no counter can overflow
 };
 
 }  // namespace orv::palette

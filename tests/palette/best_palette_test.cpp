@@ -8,6 +8,7 @@
 
 #include "orvutil.h"
 #include "orvutil/palette/best_palette.h"
+#include "orvutil/palette/histogram.h"
 #include "orvutil/palette/palette_texts.h"
 #include "palette/fake_analysis_source.h"
 
@@ -229,6 +230,26 @@ TEST(BestPalette, NoMinimisingReportWithoutCallback) {
   silent.has_callback = false;
   BestPalette(silent, palette.data(), {}, {});
   EXPECT_TRUE(silent.messages.empty());
+}
+
+TEST(Histogram, CountersStopAtTheirLargestValue) {
+  Histogram h;
+  h.Add(5, 0xFFFFFFF0u);
+  std::vector<uint32_t> pixels(64, 0);  // black: code 0
+  pixels[0] = 0x00000014u;              // blue 20: code 5
+  for (int frame = 0; frame < 2; ++frame) {
+    h.AddFrame(picture::FrameView{reinterpret_cast<const uint8_t *>(pixels.data()), 32, 8, 8, 32, nullptr},
+               picture::Rect{0, 0, 8, 8});
+  }
+  EXPECT_EQ(h.Count(5), 0xFFFFFFF2u);
+  EXPECT_EQ(h.Count(0), 126u);
+  h.Add(5, 100);
+  EXPECT_EQ(h.Count(5), 0xFFFFFFFFu);
+  // Out-of-frame rectangles count only what is inside.
+  Histogram small;
+  small.AddFrame(picture::FrameView{reinterpret_cast<const uint8_t *>(pixels.data()), 32, 8, 8, 32, nullptr},
+                 picture::Rect{6, 7, 100, 100});
+  EXPECT_EQ(small.Count(0), 2u);
 }
 
 TEST(CountUsage, CanvasOutsideThePictureCountsAsIndexZero) {
