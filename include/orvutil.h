@@ -445,6 +445,26 @@ ORV_API void CSFileCommandline(char *command_line, uint32_t *level, uint32_t *p,
                                uint32_t *bits, uint32_t *channels, int32_t *start, int32_t *end,
                                uint32_t *track, uint32_t *raw_format, uint32_t *raw_offset) ORV_NOEXCEPT;
 
+/* ---- Palette building -----------------------------------------------------------
+ * The graphics input reader's record; its fields are declared with the reader. */
+struct GFile;
+
+/* Builds a palette for 8-bit output from the next frames of analysis_reader (its palette
+ * window, frames per palette, palette mode and system-colour mode apply) and returns
+ * how many frames it serves: the frames analysed, 65536 when the analysis reached the
+ * end of the input, 0 when it was cancelled through the reader's message callback
+ * (palette unchanged). palette: 768 bytes (red, green, blue), in: the current palette,
+ * out: the new one. image: the 8-bit frame now in the caller's output buffer (width x
+ * height, pitch bytes per row) or null; its entries change as little as possible. The
+ * shifts (negative when the picture starts inside the canvas) and margins place the
+ * picture on that canvas. The last five are the picture settings for the analysed
+ * frames: soften, levels, brightness, gamma and threshold. */
+ORV_API uint32_t GFileBestPalette(struct GFile *analysis_reader, uint8_t *palette, const uint8_t *image,
+                                  int32_t width, int32_t height, int32_t pitch, int32_t left_shift,
+                                  int32_t top_shift, int32_t right_margin, int32_t bottom_margin,
+                                  uint32_t soften, uint32_t levels, uint32_t brightness, float gamma,
+                                  uint32_t threshold) ORV_NOEXCEPT;
+
 ORV_END_C
 
 #endif
