@@ -171,7 +171,9 @@ PlaneResult DecodePlane(std::span<const uint8_t> packet, const PlaneTarget &targ
   bool ok = bundles.StartPlane(in, target.width, sign_magnitude_colours);
   PlaneDecoder decoder(in, target, bundles);
   for (uint32_t y = 0; ok && y < target.height; y += kBlockSize) ok = bundles.Refill(in) && decoder.Row(y);
-  return {in.ConsumedWordBytes(), ok};
+  // Zeros read past a short packet are not part of it.
+  const uint64_t packet_words = (packet.size() + 3) / 4 * 4;
+  return {std::min(in.ConsumedWordBytes(), packet_words), ok && !in.Overrun()};
 }
 
 }  // namespace zelm::decoder
