@@ -61,7 +61,7 @@ class BitReader {
       p_ += n;
     } else {
       const size_t take = avail < n ? avail : n;
-      std::memcpy(&v, p_, take);
+      if (take) std::memcpy(&v, p_, take);
       p_ += take;
       virtual_bytes_ += n - take;
     }
