@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "zelm/decoder/reader.h"
 #include "zelm/format/container.h"
 #include "zelmdec.h"
 

@@ -10,7 +10,6 @@
 namespace zelm::testing {
 namespace {
 
-constexpr uint32_t Index(Bundle b) { return static_cast<uint32_t>(b); }
 constexpr uint32_t Slot(MapSlot s) { return static_cast<uint32_t>(s); }
 
 bool Uniform(const std::vector<int32_t> &v) {
@@ -20,7 +19,7 @@ bool Uniform(const std::vector<int32_t> &v) {
 }  // namespace
 
 PlaneWriter::PlaneWriter(uint32_t width, uint32_t height, PlaneWriterOptions options)
-    : width_(width), height_(height), options_(options), rows_(height / kBlockSize) {}
+    : width_(width), options_(options), rows_(height / kBlockSize) {}
 
 void PlaneWriter::BeginBlock(BlockType type) {
   if (!in_sub_block_) Push(Bundle::kBlockTypes, static_cast<int32_t>(type));

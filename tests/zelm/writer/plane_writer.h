@@ -69,7 +69,7 @@ class PlaneWriter {
   void WriteChunk(BitWriter &out, Bundle b, const std::vector<int32_t> &values);
   void WriteColour(BitWriter &out, uint8_t colour);
 
-  uint32_t width_, height_;
+  uint32_t width_;
   PlaneWriterOptions options_;
   std::vector<Row> rows_;
   uint32_t x_ = 0, y_ = 0;
