@@ -1,6 +1,7 @@
 // Reading a 640x480 compressed-video movie of mixed block types (skip, motion, run,
 // residue, intra, fill, inter, pattern, raw and scaled blocks under random maps):
-// CVDecodeFrame alone and with CVCopyToBuffer into a 32-bit picture, in Mpixel/s.
+// CVDecodeFrame alone and with CVCopyToBuffer into a 32-bit picture, in Mpixel/s, with
+// the SIMD transform and with the portable one.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "movie_writer.h"
 #include "sample_movies.h"
+#include "zelm/decoder/plane_decoder.h"
 #include "zelmdec.h"
 
 namespace {
@@ -34,7 +36,8 @@ const std::string &MoviePath() {
   return path;
 }
 
-void Read(benchmark::State &state, bool copy) {
+void Read(benchmark::State &state, bool copy, bool simd) {
+  zelm::decoder::UseSimd(simd);
   CVReader *r = CVOpen(MoviePath().c_str(), CV_OPEN_FOREGROUND);
   if (!r) {
     state.SkipWithError("open failed");
@@ -52,10 +55,14 @@ void Read(benchmark::State &state, bool copy) {
   CVClose(r);
 }
 
-void BM_DecodeFrame(benchmark::State &state) { Read(state, false); }
-void BM_DecodeAndCopy(benchmark::State &state) { Read(state, true); }
+void BM_DecodeFrame(benchmark::State &state) { Read(state, false, true); }
+void BM_DecodeFramePortable(benchmark::State &state) { Read(state, false, false); }
+void BM_DecodeAndCopy(benchmark::State &state) { Read(state, true, true); }
+void BM_DecodeAndCopyPortable(benchmark::State &state) { Read(state, true, false); }
 BENCHMARK(BM_DecodeFrame);
+BENCHMARK(BM_DecodeFramePortable);
 BENCHMARK(BM_DecodeAndCopy);
+BENCHMARK(BM_DecodeAndCopyPortable);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "zelm/decoder/plane_decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
@@ -15,9 +16,17 @@ namespace {
 constexpr uint32_t kMaxRunStart = kBlockPixels - 1;
 constexpr int32_t kScaledBlockSize = 16;
 
+std::atomic<bool> g_use_simd{true};
+
+InverseTransformFn TransformPath() {
+  static const InverseTransformFn best = BestInverseTransform();
+  return g_use_simd.load(std::memory_order_relaxed) ? best : InverseTransform;
+}
+
 class PlaneDecoder {
  public:
-  PlaneDecoder(BitReader &in, const PlaneTarget &t, PlaneBundles &b) : in_(in), t_(t), b_(b) {}
+  PlaneDecoder(BitReader &in, const PlaneTarget &t, PlaneBundles &b)
+      : in_(in), t_(t), b_(b), transform_(TransformPath()) {}
 
   // One block row at y; false when the row was malformed.
   bool Row(uint32_t y) {
@@ -105,7 +114,7 @@ class PlaneDecoder {
     coef[0] = b_.intra_dc.Take();
     const uint32_t q = ReadCoefficients(in_, coef);
     BlockValues v;
-    InverseTransform(coef, kIntraDequant[q], v);
+    transform_(coef, kIntraDequant[q], v);
     PutBlock(v, dst, pitch);
   }
 
@@ -115,7 +124,7 @@ class PlaneDecoder {
     coef[0] = b_.inter_dc.Take();
     const uint32_t q = ReadCoefficients(in_, coef);
     BlockValues v;
-    InverseTransform(coef, kInterDequant[q], v);
+    transform_(coef, kInterDequant[q], v);
     AddBlock(v, Pixel(x, y), t_.pitch);
   }
 
@@ -161,9 +170,12 @@ class PlaneDecoder {
   BitReader &in_;
   const PlaneTarget &t_;
   PlaneBundles &b_;
+  const InverseTransformFn transform_;
 };
 
 }  // namespace
+
+void UseSimd(bool on) { g_use_simd.store(on); }
 
 PlaneResult DecodePlane(std::span<const uint8_t> packet, const PlaneTarget &target, PlaneBundles &bundles,
                         bool sign_magnitude_colours) {

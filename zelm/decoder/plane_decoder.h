@@ -21,6 +21,10 @@ struct PlaneResult {
   bool complete;        // false when the packet was malformed or ended early
 };
 
+// Transform blocks use the processor's SIMD path unless switched off (for comparing
+// the paths in tests and benchmarks); both give the same pixels.
+void UseSimd(bool on);
+
 // Blocks after a malformed row keep what the plane held before.
 PlaneResult DecodePlane(std::span<const uint8_t> packet, const PlaneTarget &target, PlaneBundles &bundles,
                         bool sign_magnitude_colours);

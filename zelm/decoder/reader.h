@@ -70,7 +70,6 @@ struct Reader {
 
   bool video_on = true;
   int32_t sound_track = -1;
-  const char *last_error = nullptr;
 };
 
 inline Reader *FromPublic(CVReader *r) { return reinterpret_cast<Reader *>(r); }

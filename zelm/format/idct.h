@@ -11,8 +11,12 @@ using Coefficients = std::array<int32_t, 64>;  // natural order: row x 8 + colum
 using BlockValues = std::array<int32_t, 64>;
 
 // out = (T(rows) of T(columns) of (coef x factor >> 11) + 127) >> 8, before the store
-// keeps the low 8 bits.
+// keeps the low 8 bits. The AVX2 version gives the same values; BestInverseTransform
+// picks it when the processor has AVX2.
 void InverseTransform(const Coefficients &coef, const std::array<int32_t, 64> &factors, BlockValues &out);
+void InverseTransformAvx2(const Coefficients &coef, const std::array<int32_t, 64> &factors, BlockValues &out);
+using InverseTransformFn = void (*)(const Coefficients &, const std::array<int32_t, 64> &, BlockValues &);
+InverseTransformFn BestInverseTransform();
 
 // Storing a transformed block: put replaces the pixels, add adds to the prediction;
 // both keep each pixel's low 8 bits.

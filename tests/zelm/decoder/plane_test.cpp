@@ -5,6 +5,7 @@
 #include <random>
 
 #include "decoder_test_util.h"
+#include "sample_movies.h"
 #include "zelm/format/dequant_tables.h"
 #include "zelm/format/scan_tables.h"
 
@@ -266,6 +267,29 @@ TEST(PlaneChunks, RepeatSymbolsAreCutAtTheChunksEnd) {
   b.PadToWord();
   ASSERT_TRUE(plane.Decode(b.bytes()).complete);
   EXPECT_EQ(plane.current, std::vector<uint8_t>(40 * 8, 0xA5));
+}
+
+}  // namespace
+}  // namespace zelm::testing
+
+namespace zelm::testing {
+namespace {
+
+TEST(PlaneTransformPaths, SimdAndPortableDecodeTheSamePixels) {
+  std::mt19937 rng(13);
+  for (int i = 0; i < 20; ++i) {
+    const uint32_t w = 8 * (2 + rng() % 8), h = 8 * (2 + rng() % 6);
+    const auto packet = MixedPlane(rng, w, h, i % 2 == 0, false);
+    TestPlane simd(w, h), portable(w, h);
+    FillPrevious(simd, i);
+    portable.previous = simd.previous;
+    decoder::UseSimd(true);
+    simd.Decode(packet);
+    decoder::UseSimd(false);
+    portable.Decode(packet);
+    decoder::UseSimd(true);
+    ASSERT_EQ(simd.current, portable.current) << i;
+  }
 }
 
 }  // namespace
