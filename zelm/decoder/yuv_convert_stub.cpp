@@ -64,6 +64,7 @@ uint32_t Pixel(const YuvPlanes &p, uint32_t flags, bool with_alpha, uint32_t sx,
 
 void ConvertToRgb32(const YuvPlanes &planes, uint32_t scaling_mode, uint32_t video_flags, bool with_alpha, void *dst,
                     int32_t pitch, uint32_t dst_height, uint32_t x, uint32_t y) {
+  if (!dst || dst_height == 0) return;
   const uint32_t mode = scaling_mode & 7;
   const uint32_t xs = mode == 3 || mode == 4 || mode == 5 ? 2 : 1;  // columns per source pixel
   const bool two_rows = mode == 1 || mode == 4;                     // row written twice
@@ -76,7 +77,8 @@ void ConvertToRgb32(const YuvPlanes &planes, uint32_t scaling_mode, uint32_t vid
   };
   for (uint32_t sy = 0; sy < planes.height; ++sy) {
     if (mode == 6 && sy % 2) continue;
-    const uint32_t first = y + (two_rows || row_gap ? 2 * sy : sy) - (mode == 6 ? sy : 0);
+    // Mode 6 keeps source row 2k at destination row 2k and leaves the odd rows alone.
+    const uint32_t first = y + (mode == 6 ? sy : two_rows || row_gap ? 2 * sy : sy);
     const uint32_t copies = two_rows ? 2 : 1;
     for (uint32_t c = 0; c < copies; ++c) {
       const uint32_t row = first + c;
