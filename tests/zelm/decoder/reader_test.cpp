@@ -51,10 +51,17 @@ TEST(ReaderOpen, EachRevisionDecodesItsPlanesAndSetsItsFlags) {
     EXPECT_TRUE(PlaneIs(set.y, 32, 32, 16, 81));
     EXPECT_TRUE(PlaneIs(set.cr, 16, 16, 8, 240));
     EXPECT_TRUE(PlaneIs(set.cb, 16, 16, 8, 90));
+    // Y 81, V 240, U 90 is a saturated red; the first two revisions swap red and blue.
+    std::vector<uint32_t> out(32 * 16);
+    CVCopyToBuffer(o.r, out.data(), 32 * 4, 16, 0, 0, 0x80000003u);
+    EXPECT_EQ(out[5 * 32 + 7], c.added_flags & kVideoSwapRedBlue ? 0x0000FDu : 0xFD0000u);
     CVNextFrame(o.r);
     CVDecodeFrame(o.r);
     EXPECT_TRUE(PlaneIs(Shown(o.r).y, 32, 32, 16, 16));
     EXPECT_TRUE(PlaneIs(Shown(o.r).cb, 16, 16, 8, 130));
+    CVCopyToBuffer(o.r, out.data(), 32 * 4, 16, 0, 0, 3);
+    // Y 16, V 128, U 130: black but for blue 4 (66101 x 2 / 32768).
+    EXPECT_EQ(out[0], c.added_flags & kVideoSwapRedBlue ? 0x040000u : 0x000004u);
   }
 }
 
