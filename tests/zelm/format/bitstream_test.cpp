@@ -190,3 +190,26 @@ TEST(ColoursOfOlderRevisions, AreSignMagnitudeAround128) {
 
 }  // namespace
 }  // namespace zelm
+
+#include "zelm/format/chunk_writer.h"
+
+namespace zelm {
+namespace {
+
+TEST(ChunkWriterTest, RefusesValuesItCannotSendAndWritesNothing) {
+  std::array<SymbolMap, kMapCount> maps{};
+  ChunkWriter writer(maps, 64, {});
+  BitWriter out;
+  const std::vector<int32_t> high_types{13, 2};
+  EXPECT_FALSE(writer.Write(out, Bundle::kBlockTypes, high_types));
+  const std::vector<int32_t> dc_jump{-16384, 16384};
+  EXPECT_FALSE(writer.Write(out, Bundle::kInterDc, dc_jump));
+  EXPECT_FALSE(writer.Write(out, Bundle::kBlockTypes, std::vector<int32_t>(1024, 0)));
+  EXPECT_EQ(out.bit_count(), 0u);
+  const std::vector<int32_t> fill_of_13(5, 13);
+  EXPECT_TRUE(writer.Write(out, Bundle::kBlockTypes, fill_of_13));  // fill form carries any type
+  EXPECT_EQ(out.bit_count(), CountBits(Bundle::kBlockTypes, 64) + 1 + 4);
+}
+
+}  // namespace
+}  // namespace zelm

@@ -1,22 +1,8 @@
 #include "plane_writer.h"
 
-#include <algorithm>
-#include <bit>
-#include <cassert>
-#include <cstdlib>
-
 #include "zelm/format/coefficients.h"
 
 namespace zelm::testing {
-namespace {
-
-constexpr uint32_t Slot(MapSlot s) { return static_cast<uint32_t>(s); }
-
-bool Uniform(const std::vector<int32_t> &v) {
-  return std::all_of(v.begin(), v.end(), [&](int32_t x) { return x == v.front(); });
-}
-
-}  // namespace
 
 PlaneWriter::PlaneWriter(uint32_t width, uint32_t height, PlaneWriterOptions options)
     : width_(width), options_(options), rows_(height / kBlockSize) {}
@@ -135,118 +121,10 @@ void PlaneWriter::ScaledAgain() {
   EndBlock(2);
 }
 
-uint8_t PlaneWriter::ColourCode(uint8_t colour) const {
-  if (!options_.sign_magnitude_colours) return colour;
-  if (colour >= 128) return static_cast<uint8_t>(colour - 128);
-  return static_cast<uint8_t>(0x80 | (128 - std::max<uint8_t>(colour, 1)));
-}
-
-void PlaneWriter::WriteColour(BitWriter &out, uint8_t colour) {
-  const uint8_t code = ColourCode(colour);
-  WriteSymbol(out, maps[Slot(MapSlot::kHighNibble0) + last_high_nibble_], code >> 4);
-  WriteSymbol(out, maps[Slot(MapSlot::kColours)], code & 15);
-  last_high_nibble_ = code >> 4;
-}
-
-void PlaneWriter::WriteChunk(BitWriter &out, Bundle b, const std::vector<int32_t> &values) {
-  const auto n = static_cast<uint32_t>(values.size());
-  assert(n < (1u << CountBits(b, width_)));
-  out.Put(n, CountBits(b, width_));
-  const bool fill = options_.fill_uniform_chunks && Uniform(values);
-  auto magnitude_and_sign = [&](int32_t v, bool raw, const SymbolMap &map) {
-    const auto m = static_cast<uint32_t>(std::abs(v));
-    raw ? out.Put(m, kNibbleBits) : WriteSymbol(out, map, m);
-    if (m) out.PutBit(v < 0);
-  };
-  switch (b) {
-    case Bundle::kBlockTypes:
-    case Bundle::kSubBlockTypes: {
-      const SymbolMap &map = maps[Slot(b == Bundle::kBlockTypes ? MapSlot::kBlockTypes : MapSlot::kSubBlockTypes)];
-      out.PutBit(fill);
-      if (fill) {
-        out.Put(static_cast<uint32_t>(values[0]), kNibbleBits);
-        break;
-      }
-      int32_t previous = 0;
-      for (uint32_t i = 0; i < n;) {
-        uint32_t same = 0;
-        while (i + same < n && values[i + same] == previous) ++same;
-        if (options_.type_repeats && same >= kRepeatCounts[0]) {
-          uint32_t r = kRepeatCounts.size();
-          while (kRepeatCounts[r - 1] > same) --r;
-          WriteSymbol(out, map, kFirstRepeatSymbol + r - 1);
-          i += kRepeatCounts[r - 1];
-          continue;
-        }
-        assert(values[i] < static_cast<int32_t>(kFirstRepeatSymbol));
-        WriteSymbol(out, map, static_cast<uint32_t>(values[i]));
-        previous = values[i++];
-      }
-      break;
-    }
-    case Bundle::kColours:
-      out.PutBit(fill);
-      for (uint32_t i = 0; i < (fill ? 1 : n); ++i) WriteColour(out, static_cast<uint8_t>(values[i]));
-      break;
-    case Bundle::kPatterns:
-      for (int32_t v : values) {
-        WriteSymbol(out, maps[Slot(MapSlot::kPatterns)], v & 15);
-        WriteSymbol(out, maps[Slot(MapSlot::kPatterns)], (v >> 4) & 15);
-      }
-      break;
-    case Bundle::kXOffsets:
-    case Bundle::kYOffsets: {
-      const SymbolMap &map = maps[Slot(b == Bundle::kXOffsets ? MapSlot::kXOffsets : MapSlot::kYOffsets)];
-      out.PutBit(fill);
-      for (uint32_t i = 0; i < (fill ? 1 : n); ++i) magnitude_and_sign(values[i], fill, map);
-      break;
-    }
-    case Bundle::kIntraDc:
-    case Bundle::kInterDc: {
-      if (b == Bundle::kIntraDc) {
-        out.Put(static_cast<uint32_t>(values[0]), kIntraDcBits);
-      } else {
-        out.Put(static_cast<uint32_t>(std::abs(values[0])), kInterDcBits);
-        if (values[0]) out.PutBit(values[0] < 0);
-      }
-      int32_t previous = values[0];
-      for (uint32_t i = 1; i < n; i += kDcGroupSize) {
-        const uint32_t group = std::min(kDcGroupSize, n - i);
-        uint32_t width = 0;
-        int32_t p = previous;
-        for (uint32_t g = 0; g < group; ++g) {
-          const auto d = static_cast<int16_t>(values[i + g] - p);
-          width = std::max(width, static_cast<uint32_t>(std::bit_width(static_cast<uint32_t>(std::abs(d)))));
-          p = values[i + g];
-        }
-        assert(width <= 15);
-        out.Put(width, kDcDeltaWidthBits);
-        for (uint32_t g = 0; g < group; ++g) {
-          const auto d = static_cast<int16_t>(values[i + g] - previous);
-          if (width) {
-            out.Put(static_cast<uint32_t>(std::abs(d)), width);
-            if (d) out.PutBit(d < 0);
-          }
-          previous = values[i + g];
-        }
-      }
-      break;
-    }
-    case Bundle::kRuns:
-      out.PutBit(fill);
-      if (fill) {
-        out.Put(static_cast<uint32_t>(values[0]), kNibbleBits);
-      } else {
-        for (int32_t v : values) WriteSymbol(out, maps[Slot(MapSlot::kRuns)], static_cast<uint32_t>(v));
-      }
-      break;
-  }
-}
-
 std::vector<uint8_t> PlaneWriter::Finish() {
   BitWriter out;
-  for (const SymbolMap &map : maps) WriteSymbolMap(out, map);
-  last_high_nibble_ = 0;
+  ChunkWriter chunks(maps, width_, options_);
+  chunks.WriteMaps(out);
   std::array<size_t, kBundleCount> size{}, consumed{};
   std::array<bool, kBundleCount> finished{};
   for (size_t r = 0; r < rows_.size(); ++r) {
@@ -260,7 +138,7 @@ std::vector<uint8_t> PlaneWriter::Finish() {
         finished[b] = true;
         continue;
       }
-      WriteChunk(out, static_cast<Bundle>(b), rows_[s].values[b]);
+      chunks.Write(out, static_cast<Bundle>(b), rows_[s].values[b]);
       size[b] = rows_[s].values[b].size();
       consumed[b] = 0;
     }

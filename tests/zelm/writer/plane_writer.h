@@ -9,6 +9,7 @@
 
 #include "zelm/format/bit_writer.h"
 #include "zelm/format/bitstream.h"
+#include "zelm/format/chunk_writer.h"
 #include "zelm/format/idct.h"
 #include "zelm/format/symbol_map.h"
 
@@ -20,11 +21,7 @@ struct RunPiece {
   std::vector<uint8_t> colours;  // 1 or `length` colours
 };
 
-struct PlaneWriterOptions {
-  bool sign_magnitude_colours = false;  // revisions f, g, h (colour 0 goes as 1 there)
-  bool fill_uniform_chunks = true;      // chunks of one repeated value in fill form
-  bool type_repeats = true;             // block-type runs as repeat symbols
-};
+using PlaneWriterOptions = ChunkWriterOptions;
 
 class PlaneWriter {
  public:
@@ -65,9 +62,6 @@ class PlaneWriter {
   void Push(Bundle b, int32_t v) { row().values[static_cast<uint32_t>(b)].push_back(v); }
   void BeginBlock(BlockType type);
   void EndBlock(uint32_t columns = 1);
-  uint8_t ColourCode(uint8_t colour) const;
-  void WriteChunk(BitWriter &out, Bundle b, const std::vector<int32_t> &values);
-  void WriteColour(BitWriter &out, uint8_t colour);
 
   uint32_t width_;
   PlaneWriterOptions options_;
@@ -75,7 +69,6 @@ class PlaneWriter {
   uint32_t x_ = 0, y_ = 0;
   bool in_sub_block_ = false;
   uint32_t sub_row_ = 0;
-  uint32_t last_high_nibble_ = 0;
 };
 
 }  // namespace zelm::testing
