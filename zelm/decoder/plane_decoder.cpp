@@ -1,0 +1,191 @@
+// The block-row loop and the ten block types.
+#include "zelm/decoder/plane_decoder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+
+#include "zelm/format/coefficients.h"
+#include "zelm/format/dequant_tables.h"
+#include "zelm/format/scan_tables.h"
+
+namespace zelm::decoder {
+namespace {
+
+constexpr uint32_t kMaxRunStart = kBlockPixels - 1;
+constexpr int32_t kScaledBlockSize = 16;
+
+std::atomic<bool> g_use_simd{true};
+
+InverseTransformFn TransformPath() {
+  static const InverseTransformFn best = BestInverseTransform();
+  return g_use_simd.load(std::memory_order_relaxed) ? best : InverseTransform;
+}
+
+class PlaneDecoder {
+ public:
+  PlaneDecoder(BitReader &in, const PlaneTarget &t, PlaneBundles &b)
+      : in_(in), t_(t), b_(b), transform_(TransformPath()) {}
+
+  // One block row at y; false when the row was malformed.
+  bool Row(uint32_t y) {
+    const bool even_row = (y / kBlockSize) % 2 == 0;
+    for (uint32_t x = 0; x < t_.width;) {
+      const auto type = static_cast<BlockType>(b_.block_types.Take());
+      if (type == BlockType::kScaled) {
+        if (even_row) Scaled(x, y);
+        x += kScaledBlockSize;
+        continue;
+      }
+      Block(type, x, y, Pixel(x, y), t_.pitch);
+      x += kBlockSize;
+    }
+    return b_.RowWithinChunks() && !in_.Overrun();
+  }
+
+ private:
+  uint8_t *Pixel(uint32_t x, uint32_t y) const { return t_.current + static_cast<ptrdiff_t>(y) * t_.pitch + x; }
+
+  // An ordinary block (or a scaled block's 8x8 source when dst is a scratch block).
+  void Block(BlockType type, uint32_t x, uint32_t y, uint8_t *dst, int32_t pitch) {
+    switch (type) {
+      case BlockType::kSkip: Copy(x, y, 0, 0); break;
+      case BlockType::kMotion: Motion(x, y); break;
+      case BlockType::kRun: Run(dst, pitch); break;
+      case BlockType::kResidue: Residue(x, y); break;
+      case BlockType::kIntra: Intra(dst, pitch); break;
+      case BlockType::kFill: Fill(dst, pitch); break;
+      case BlockType::kInter: Inter(x, y); break;
+      case BlockType::kPattern: Pattern(dst, pitch); break;
+      case BlockType::kRaw: Raw(dst, pitch); break;
+      default: break;  // unused types leave the block as it is
+    }
+  }
+
+  // Copies the previous frame's block at (x + dx, y + dy), kept inside the plane.
+  void Copy(uint32_t x, uint32_t y, int32_t dx, int32_t dy) {
+    const int32_t sx = std::clamp(static_cast<int32_t>(x) + dx, 0, static_cast<int32_t>(t_.width - kBlockSize));
+    const int32_t sy = std::clamp(static_cast<int32_t>(y) + dy, 0, static_cast<int32_t>(t_.height - kBlockSize));
+    const uint8_t *src = t_.previous + static_cast<ptrdiff_t>(sy) * t_.pitch + sx;
+    uint8_t *dst = Pixel(x, y);
+    if (src == dst) return;
+    // Through a scratch block: with one set of planes source and target may overlap.
+    uint8_t scratch[kBlockPixels];
+    for (uint32_t r = 0; r < kBlockSize; ++r) std::memcpy(scratch + r * kBlockSize, src + r * t_.pitch, kBlockSize);
+    for (uint32_t r = 0; r < kBlockSize; ++r) std::memcpy(dst + r * t_.pitch, scratch + r * kBlockSize, kBlockSize);
+  }
+
+  void Motion(uint32_t x, uint32_t y) {
+    const int32_t dx = b_.x_offsets.Take();
+    const int32_t dy = b_.y_offsets.Take();
+    Copy(x, y, dx, dy);
+  }
+
+  void Run(uint8_t *dst, int32_t pitch) {
+    const auto &order = kScanPatterns[in_.Bits(kPatternNumberBits)];
+    auto put = [&](uint32_t i, uint8_t c) { dst[(order[i] >> 3) * pitch + (order[i] & 7)] = c; };
+    uint32_t i = 0;
+    while (i < kMaxRunStart) {
+      const uint32_t run = std::min<uint32_t>(b_.runs.Take() + 1u, kBlockPixels - i);
+      if (in_.Bit()) {
+        const uint8_t c = b_.colours.Take();
+        for (uint32_t k = 0; k < run; ++k) put(i + k, c);
+      } else {
+        for (uint32_t k = 0; k < run; ++k) put(i + k, b_.colours.Take());
+      }
+      i += run;
+    }
+    if (i == kMaxRunStart) put(i, b_.colours.Take());
+  }
+
+  void Residue(uint32_t x, uint32_t y) {
+    Motion(x, y);
+    std::array<int32_t, 64> residue;
+    ReadResidue(in_, residue);
+    uint8_t *dst = Pixel(x, y);
+    for (uint32_t r = 0; r < kBlockSize; ++r)
+      for (uint32_t c = 0; c < kBlockSize; ++c)
+        dst[r * t_.pitch + c] = static_cast<uint8_t>(dst[r * t_.pitch + c] + residue[r * kBlockSize + c]);
+  }
+
+  void Intra(uint8_t *dst, int32_t pitch) {
+    Coefficients coef;
+    coef[0] = b_.intra_dc.Take();
+    const uint32_t q = ReadCoefficients(in_, coef);
+    BlockValues v;
+    transform_(coef, kIntraDequant[q], v);
+    PutBlock(v, dst, pitch);
+  }
+
+  void Inter(uint32_t x, uint32_t y) {
+    Motion(x, y);
+    Coefficients coef;
+    coef[0] = b_.inter_dc.Take();
+    const uint32_t q = ReadCoefficients(in_, coef);
+    BlockValues v;
+    transform_(coef, kInterDequant[q], v);
+    AddBlock(v, Pixel(x, y), t_.pitch);
+  }
+
+  void Fill(uint8_t *dst, int32_t pitch) {
+    const uint8_t c = b_.colours.Take();
+    for (uint32_t r = 0; r < kBlockSize; ++r) std::memset(dst + r * pitch, c, kBlockSize);
+  }
+
+  void Pattern(uint8_t *dst, int32_t pitch) {
+    const uint8_t c0 = b_.colours.Take();
+    const uint8_t c1 = b_.colours.Take();
+    for (uint32_t r = 0; r < kBlockSize; ++r) {
+      const uint32_t bits = b_.patterns.Take();
+      for (uint32_t c = 0; c < kBlockSize; ++c) dst[r * pitch + c] = (bits >> c) & 1 ? c1 : c0;
+    }
+  }
+
+  void Raw(uint8_t *dst, int32_t pitch) {
+    for (uint32_t r = 0; r < kBlockSize; ++r)
+      for (uint32_t c = 0; c < kBlockSize; ++c) dst[r * pitch + c] = b_.colours.Take();
+  }
+
+  // A sub-block decoded into scratch, each pixel written as a 2x2 square; the part of
+  // the 16x16 area outside the plane is dropped.
+  void Scaled(uint32_t x, uint32_t y) {
+    const auto type = static_cast<BlockType>(b_.sub_block_types.Take());
+    switch (type) {
+      case BlockType::kRun: case BlockType::kIntra: case BlockType::kFill: case BlockType::kPattern:
+      case BlockType::kRaw: break;
+      default: return;  // other sub-types decode nothing
+    }
+    uint8_t scratch[kBlockPixels];
+    Block(type, x, y, scratch, kBlockSize);
+    const uint32_t rows = std::min<uint32_t>(kScaledBlockSize, t_.height - y);
+    const uint32_t cols = std::min<uint32_t>(kScaledBlockSize, t_.width - x);
+    for (uint32_t r = 0; r < rows; ++r) {
+      uint8_t *dst = Pixel(x, y + r);
+      const uint8_t *src = scratch + (r / 2) * kBlockSize;
+      for (uint32_t c = 0; c < cols; ++c) dst[c] = src[c / 2];
+    }
+  }
+
+  BitReader &in_;
+  const PlaneTarget &t_;
+  PlaneBundles &b_;
+  const InverseTransformFn transform_;
+};
+
+}  // namespace
+
+void UseSimd(bool on) { g_use_simd.store(on); }
+
+PlaneResult DecodePlane(std::span<const uint8_t> packet, const PlaneTarget &target, PlaneBundles &bundles,
+                        bool sign_magnitude_colours) {
+  BitReader in(packet);
+  bool ok = bundles.StartPlane(in, target.width, sign_magnitude_colours);
+  PlaneDecoder decoder(in, target, bundles);
+  for (uint32_t y = 0; ok && y < target.height; y += kBlockSize) ok = bundles.Refill(in) && decoder.Row(y);
+  // Zeros read past a short packet are not part of it.
+  const uint64_t packet_words = (packet.size() + 3) / 4 * 4;
+  return {std::min(in.ConsumedWordBytes(), packet_words), ok && !in.Overrun()};
+}
+
+}  // namespace zelm::decoder

@@ -1,0 +1,163 @@
+// Writing transform coefficients and residue values: the coefficient list walked as
+// the reader walks it, with each bit decided from the values to send.
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+
+#include "zelm/format/bitstream.h"
+#include "zelm/format/coefficient_list.h"
+#include "zelm/format/coefficients.h"
+#include "zelm/format/scan_tables.h"
+
+namespace zelm {
+namespace {
+
+constexpr int32_t kMaxCoefficient = 32767;
+constexpr uint32_t kMaxPlanes = 15;
+
+// Magnitudes by coefficient order, 0 once sent.
+using Pending = std::array<uint32_t, 64>;
+
+bool AnyAtLeast(const Pending &pending, const ListEntry &e, uint32_t threshold) {
+  for (uint32_t k = e.index; k < e.index + kEntrySpan[static_cast<uint32_t>(e.mode)] && k < 64; ++k)
+    if (pending[k] >= threshold) return true;
+  return false;
+}
+
+struct TransformWriter {
+  BitWriter &out;
+  const Pending &pending;
+  const std::array<bool, 64> &negative;
+  Coefficients &coded;
+  uint32_t plane = 0;
+
+  bool Significant(const ListEntry &e) {
+    const bool bit = AnyAtLeast(pending, e, 1u << plane);
+    out.PutBit(bit);
+    return bit;
+  }
+  bool Defer(uint8_t k) {
+    const bool bit = pending[k] < (1u << plane);
+    out.PutBit(bit);
+    return bit;
+  }
+  bool Value(uint8_t k) {
+    const uint32_t low = 1u << plane;
+    const uint32_t m = std::clamp(pending[k], low, 2 * low - 1);
+    if (plane) out.Put(m - low, plane);
+    out.PutBit(negative[k]);
+    coded[kScanOrder[k]] = negative[k] ? -static_cast<int32_t>(m) : static_cast<int32_t>(m);
+    return true;
+  }
+};
+
+struct ResidueWriter {
+  BitWriter *out;  // null while counting
+  Pending pending;
+  std::array<bool, 64> negative{};
+  std::array<int32_t, 64> *coded;
+  uint32_t uses_left;
+  uint32_t uses = 0;
+  uint32_t mask = 0;
+  std::array<uint8_t, 64> nonzero{};
+  uint32_t nonzero_count = 0;
+
+  void Put(bool bit) {
+    if (out) out->PutBit(bit);
+  }
+  bool Use() {
+    ++uses;
+    return --uses_left != 0;
+  }
+  bool Significant(const ListEntry &e) {
+    const bool bit = AnyAtLeast(pending, e, mask);
+    Put(bit);
+    return bit;
+  }
+  bool Defer(uint8_t k) {
+    const bool bit = pending[k] < mask;
+    Put(bit);
+    return bit;
+  }
+  bool Value(uint8_t k) {
+    Put(negative[k]);
+    (*coded)[kScanOrder[k]] = negative[k] ? -static_cast<int32_t>(mask) : static_cast<int32_t>(mask);
+    nonzero[nonzero_count++] = k;
+    pending[k] &= mask - 1;  // what the refinements of later masks add
+    return Use();
+  }
+  bool Refine() {
+    for (uint32_t i = 0; i < nonzero_count; ++i) {
+      const uint8_t k = nonzero[i];
+      const bool bit = (pending[k] & mask) != 0;
+      Put(bit);
+      if (!bit) continue;
+      int32_t &v = (*coded)[kScanOrder[k]];
+      v += v < 0 ? -static_cast<int32_t>(mask) : static_cast<int32_t>(mask);
+      if (!Use()) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+void WriteCoefficients(BitWriter &out, const Coefficients &coef, uint32_t quantiser, Coefficients &coded) {
+  Pending pending{};
+  std::array<bool, 64> negative{};
+  uint32_t largest = 0;
+  for (uint32_t k = 1; k < 64; ++k) {
+    const int32_t v = std::clamp(coef[kScanOrder[k]], -kMaxCoefficient, kMaxCoefficient);
+    pending[k] = static_cast<uint32_t>(std::abs(v));
+    negative[k] = v < 0;
+    largest = std::max(largest, pending[k]);
+  }
+  coded.fill(0);
+  coded[0] = coef[0];
+  const uint32_t planes = std::min<uint32_t>(static_cast<uint32_t>(std::bit_width(largest)), kMaxPlanes);
+  out.Put(planes, kBitPlaneCountBits);
+  CoefficientList list;
+  list.StartTransform();
+  TransformWriter writer{out, pending, negative, coded};
+  for (uint32_t b = planes; b-- > 0;) {
+    writer.plane = b;
+    list.Walk(writer);
+    // Sent values drop out of later planes' decisions.
+    for (uint32_t k = 1; k < 64; ++k)
+      if (coded[kScanOrder[k]] != 0) pending[k] = 0;
+  }
+  out.Put(quantiser, kQuantiserBits);
+}
+
+void WriteResidue(BitWriter &out, const std::array<int32_t, 64> &residue, uint32_t max_uses,
+                  std::array<int32_t, 64> &coded) {
+  ResidueWriter base{nullptr, {}, {}, &coded, std::clamp<uint32_t>(max_uses, 1, 128)};
+  uint32_t largest = 0;
+  for (uint32_t k = 0; k < 64; ++k) {
+    const int32_t v = std::clamp(residue[kScanOrder[k]], -255, 255);
+    base.pending[k] = static_cast<uint32_t>(std::abs(v));
+    base.negative[k] = v < 0;
+    largest = std::max(largest, base.pending[k]);
+  }
+  const uint32_t top = largest ? static_cast<uint32_t>(std::bit_width(largest)) - 1 : 0;
+  auto run = [&](ResidueWriter &w) {
+    coded.fill(0);
+    CoefficientList list;
+    list.StartResidue();
+    for (uint32_t mask = 1u << top; mask; mask >>= 1) {
+      w.mask = mask;
+      if (!w.Refine() || !list.Walk(w)) return;
+    }
+  };
+  // A first pass counts the uses, which the mask count field announces.
+  ResidueWriter counting = base;
+  run(counting);
+  ResidueWriter writing = base;
+  writing.out = &out;
+  writing.uses_left = counting.uses ? counting.uses : base.uses_left;
+  out.Put(counting.uses ? counting.uses - 1 : 0, kMaskCountBits);
+  out.Put(top, kMaskExponentBits);
+  run(writing);
+}
+
+}  // namespace zelm

@@ -1,0 +1,91 @@
+// The inverse transform eight lanes at a time: the column pass runs on the eight
+// columns at once, the row pass on the transposed block. 32-bit lanes wrap and shift
+// exactly as the portable version's registers, so the values are the same.
+#include "zelm/format/idct.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+namespace zelm {
+namespace {
+
+#define ORV_AVX2 __attribute__((target("avx2")))
+
+ORV_AVX2 inline __m256i Scaled(__m256i v, int32_t factor) {
+  return _mm256_srai_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(factor)), 11);
+}
+
+// The 1-D transform of s[0..7] in every lane.
+ORV_AVX2 inline void Transform(__m256i s[8]) {
+  const __m256i e = _mm256_add_epi32(_mm256_add_epi32(s[0], s[2]), _mm256_add_epi32(s[4], s[6]));
+  const __m256i odd = _mm256_add_epi32(_mm256_add_epi32(s[1], s[3]), _mm256_add_epi32(s[5], s[7]));
+  const __m256i a = Scaled(_mm256_sub_epi32(_mm256_add_epi32(s[1], s[5]), _mm256_add_epi32(s[3], s[7])), 3784);
+  const __m256i b = _mm256_sub_epi32(_mm256_sub_epi32(Scaled(_mm256_sub_epi32(s[2], s[6]), 2896), s[2]), s[6]);
+  const __m256i d = _mm256_sub_epi32(s[0], s[4]);
+  const __m256i h = _mm256_sub_epi32(_mm256_add_epi32(s[0], s[4]), _mm256_add_epi32(s[2], s[6]));
+  const __m256i w = _mm256_sub_epi32(_mm256_add_epi32(Scaled(_mm256_sub_epi32(s[3], s[5]), 5352), a), odd);
+  const __m256i u =
+      _mm256_sub_epi32(Scaled(_mm256_sub_epi32(_mm256_add_epi32(s[1], s[7]), _mm256_add_epi32(s[3], s[5])), 2896), w);
+  const __m256i z = _mm256_sub_epi32(_mm256_add_epi32(u, Scaled(_mm256_sub_epi32(s[1], s[7]), 2217)), a);
+  s[0] = _mm256_add_epi32(e, odd);
+  s[7] = _mm256_sub_epi32(e, odd);
+  s[1] = _mm256_add_epi32(_mm256_add_epi32(w, b), d);
+  s[6] = _mm256_sub_epi32(_mm256_add_epi32(b, d), w);
+  s[2] = _mm256_sub_epi32(_mm256_add_epi32(u, d), b);
+  s[5] = _mm256_sub_epi32(_mm256_sub_epi32(d, b), u);
+  s[4] = _mm256_add_epi32(z, h);
+  s[3] = _mm256_sub_epi32(h, z);
+}
+
+ORV_AVX2 inline void Transpose(__m256i r[8]) {
+  __m256i t[8], q[8];
+  for (int i = 0; i < 8; i += 2) {
+    t[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
+    t[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
+  }
+  for (int i = 0; i < 8; i += 4) {
+    q[i] = _mm256_unpacklo_epi64(t[i], t[i + 2]);
+    q[i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 2]);
+    q[i + 2] = _mm256_unpacklo_epi64(t[i + 1], t[i + 3]);
+    q[i + 3] = _mm256_unpackhi_epi64(t[i + 1], t[i + 3]);
+  }
+  for (int i = 0; i < 4; ++i) {
+    r[i] = _mm256_permute2x128_si256(q[i], q[i + 4], 0x20);
+    r[i + 4] = _mm256_permute2x128_si256(q[i], q[i + 4], 0x31);
+  }
+}
+
+}  // namespace
+
+ORV_AVX2 void InverseTransformAvx2(const Coefficients &coef, const std::array<int32_t, 64> &factors,
+                                   BlockValues &out) {
+  __m256i s[8];
+  for (int u = 0; u < 8; ++u) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(coef.data() + 8 * u));
+    const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(factors.data() + 8 * u));
+    s[u] = _mm256_srai_epi32(_mm256_mullo_epi32(c, f), 11);
+  }
+  Transform(s);  // a column of zeros past s_0 gives s_0 throughout, as the shortcut does
+  Transpose(s);
+  Transform(s);
+  Transpose(s);
+  const __m256i round = _mm256_set1_epi32(127);
+  for (int u = 0; u < 8; ++u)
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out.data() + 8 * u),
+                        _mm256_srai_epi32(_mm256_add_epi32(s[u], round), 8));
+}
+
+InverseTransformFn BestInverseTransform() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? InverseTransformAvx2 : InverseTransform;
+}
+
+}  // namespace zelm
+#else
+namespace zelm {
+void InverseTransformAvx2(const Coefficients &coef, const std::array<int32_t, 64> &factors, BlockValues &out) {
+  InverseTransform(coef, factors, out);
+}
+InverseTransformFn BestInverseTransform() { return InverseTransform; }
+}  // namespace zelm
+#endif
