@@ -200,8 +200,9 @@ TEST(OrvinfoDamage, DamagedAndUnknownFilesAreRefusedCleanly) {
          PutU32(b, start, 0x10000);  // frame 2's first packet size
          return b;
        }, "damaged audio packet"},
-      {"truncated header", [](std::vector<uint8_t> b) { b.resize(30); return b; }, "truncated"},
-      {"truncated records", [](std::vector<uint8_t> b) { b.resize(b.size() - 10); return b; }, "damaged index entry"},
+      {"truncated header", [](std::vector<uint8_t> b) { b.erase(b.begin() + 30, b.end()); return b; }, "truncated"},
+      {"truncated records", [](std::vector<uint8_t> b) { b.erase(b.end() - 10, b.end()); return b; },
+       "damaged index entry"},
       {"empty file", [](std::vector<uint8_t>) { return std::vector<uint8_t>{}; }, "too short"},
   };
   const std::string dir = orv::test::TempDir();
@@ -238,7 +239,7 @@ TEST(OrvinfoDamage, DamagedPaletteVideoTablesAreRefused) {
          PutU32(b, 104 + 5 * 4 + trees, 0x1000);  // frame 1's audio chunk length
          return b;
        }, "damaged audio chunk"},
-      {"truncated header", [](std::vector<uint8_t> b) { b.resize(50); return b; }, "truncated"},
+      {"truncated header", [](std::vector<uint8_t> b) { b.erase(b.begin() + 50, b.end()); return b; }, "truncated"},
   };
   for (const Case &c : cases) {
     const std::string bad = orv::test::TempDir() + "/bad.vxr";
