@@ -23,9 +23,20 @@ bool FileBytes::Open(const std::string &path, std::string &error) {
   return true;
 }
 
+void FileBytes::OpenMemory(std::span<const uint8_t> image) {
+  file_.reset();
+  memory_ = image;
+  in_memory_ = true;
+  size_ = image.size();
+}
+
 bool FileBytes::Read(uint64_t offset, std::span<uint8_t> out) {
-  if (!file_ || offset > size_ || out.size() > size_ - offset) return false;
+  if ((!file_ && !in_memory_) || offset > size_ || out.size() > size_ - offset) return false;
   if (out.empty()) return true;
+  if (in_memory_) {
+    std::memcpy(out.data(), memory_.data() + offset, out.size());
+    return true;
+  }
   if (fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return false;
   return std::fread(out.data(), 1, out.size(), file_.get()) == out.size();
 }

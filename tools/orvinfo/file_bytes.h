@@ -14,6 +14,8 @@ class FileBytes {
  public:
   // False with `error` set when the file cannot be opened or measured.
   bool Open(const std::string &path, std::string &error);
+  // Reads from a file image in memory instead; the bytes must outlive this object.
+  void OpenMemory(std::span<const uint8_t> image);
 
   uint64_t size() const { return size_; }
   // True when all of [offset, offset + out.size()) lies in the file and was read.
@@ -26,6 +28,8 @@ class FileBytes {
     void operator()(std::FILE *f) const { std::fclose(f); }
   };
   std::unique_ptr<std::FILE, Closer> file_;
+  std::span<const uint8_t> memory_;
+  bool in_memory_ = false;
   uint64_t size_ = 0;
 };
 

@@ -35,7 +35,10 @@ DataRates MeasureRates(const std::vector<uint64_t> &per_frame, uint32_t frames_p
 
 bool ReadMovieFacts(const std::string &path, MovieFacts &facts, std::string &error) {
   FileBytes file;
-  if (!file.Open(path, error)) return false;
+  return file.Open(path, error) && ReadMovieFacts(file, facts, error);
+}
+
+bool ReadMovieFacts(FileBytes &file, MovieFacts &facts, std::string &error) {
   facts = MovieFacts{};
   facts.file_size = file.size();
   uint8_t magic[4];

@@ -64,9 +64,10 @@ struct MovieFacts {
 // Reads the facts of a movie of either kind; false with `error` (one line, without
 // the file name) for unreadable, unknown or damaged files.
 bool ReadMovieFacts(const std::string &path, MovieFacts &facts, std::string &error);
+class FileBytes;
+bool ReadMovieFacts(FileBytes &file, MovieFacts &facts, std::string &error);
 
 // The two kinds; the file is open and its first four bytes are known.
-class FileBytes;
 bool ReadPaletteVideoFacts(FileBytes &file, MovieFacts &facts, std::string &error);
 bool ReadCompressedVideoFacts(FileBytes &file, MovieFacts &facts, std::string &error);
 
