@@ -21,8 +21,10 @@ void Blit(const Planes &planes, const Rect &source, uint8_t *dst, ptrdiff_t pitc
     src.y = planes.y + row * planes.y_pitch;
     if (!options.grey) {
       // Two luma rows share one chrominance row.
-      src.cr = planes.cr + row / 2 * planes.c_pitch;
-      src.cb = planes.cb + row / 2 * planes.c_pitch;
+      size_t c_row = row / 2;
+      if (planes.c_rows && c_row >= planes.c_rows) c_row = planes.c_rows - 1;
+      src.cr = planes.cr + c_row * planes.c_pitch;
+      src.cb = planes.cb + c_row * planes.c_pitch;
     }
     if (planes.alpha) src.alpha = planes.alpha + row * planes.y_pitch;
     uint8_t *out = dst + static_cast<ptrdiff_t>(i * g.row_step) * pitch;
@@ -43,7 +45,8 @@ Planes PlanesAfter(const uint8_t *y_plane, uint32_t src_pitch, uint32_t src_heig
   p.y_pitch = src_pitch;
   p.c_pitch = src_pitch / 2;
   p.cr = y_plane + static_cast<size_t>(src_pitch) * src_height;
-  p.cb = p.cr + p.c_pitch * (src_height / 2);
+  p.c_rows = src_height / 2;
+  p.cb = p.cr + p.c_pitch * p.c_rows;
   p.alpha = alpha;
   return p;
 }

@@ -43,6 +43,9 @@ struct Planes {
   const uint8_t *alpha = nullptr;
   size_t y_pitch = 0;  // also the alpha plane's
   size_t c_pitch = 0;
+  // Rows of each chrominance plane, when known: the last luma row of an odd-height
+  // plane then shares the last chrominance row instead of reading past it.
+  size_t c_rows = 0;
 };
 
 // A rectangle in luma pixels.

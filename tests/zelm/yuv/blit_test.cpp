@@ -77,6 +77,20 @@ TEST(YuvBlit, EachScalingModePlacesOddRectanglesExactly) {
   }
 }
 
+TEST(YuvBlit, OddPlaneHeightReadsNoChromaRowPastThePlanes) {
+  // Exactly the planes' bytes: Y 34 x 5, then two chrominance planes of 17 x 2.
+  constexpr uint32_t kPitch = 34, kRows = 5;
+  std::vector<uint8_t> planes(kPitch * kRows + 2 * (kPitch / 2) * (kRows / 2));
+  for (size_t i = 0; i < planes.size(); ++i) planes[i] = static_cast<uint8_t>(i * 37);
+  Canvas canvas(kPitch, kRows);
+  YUV_blit_32bpp(canvas.pixels.data(), 0, 0, canvas.Pitch(), planes.data(), 0, 0, kPitch, kRows, kPitch, kRows, 0);
+  const uint8_t *cr = planes.data() + kPitch * kRows, *cb = cr + (kPitch / 2) * (kRows / 2);
+  for (uint32_t x = 0; x < kPitch; ++x) {
+    const Rgb want = ModelPixel(planes[4 * kPitch + x], cr[kPitch / 2 + x / 2], cb[kPitch / 2 + x / 2], false, false);
+    ASSERT_EQ(canvas.At(x, 4), Pack(want)) << x;  // the last row shares the last chrominance row
+  }
+}
+
 TEST(YuvBlit, RedBlueExchangeSwapsOnlyRedAndBlue) {
   TestPlanes planes(37, 9, 11);
   Canvas normal(37, 9), swapped(37, 9);
