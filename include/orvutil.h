@@ -1,8 +1,9 @@
 /* orvutil: the media utility library.
  *
  * Buffered bit-level files, command-line, text and file-name helpers, memory, timer
- * and log helpers. The palette-video decoder (vexor.h) and the transform-audio codec
- * (taudio.h) are part of this library too and come with this header when they exist.
+ * and log helpers. The palette-video decoder (vexor.h), the transform-audio codec
+ * (taudio.h) and the compressed-video reader with its YUV conversion (zelmdec.h) are
+ * part of this library too and come with this header when they exist.
  *
  * Texts are 8-bit and NUL-terminated. Functions that take a handle accept null (and a
  * closed file) and then do nothing and return 0, null or, for ORVFileAtEnd, true.
@@ -18,6 +19,9 @@
 #endif
 #if __has_include("taudio.h")
 #include "taudio.h"
+#endif
+#if __has_include("zelmdec.h")
+#include "zelmdec.h"
 #endif
 #endif
 
