@@ -2,8 +2,8 @@
  *
  * Buffered bit-level files, command-line, text and file-name helpers, memory, timer
  * and log helpers. The palette-video decoder (vexor.h), the transform-audio codec
- * (taudio.h) and the compressed-video reader (zelmdec.h) are part of this library too
- * and come with this header when they exist.
+ * (taudio.h) and the compressed-video reader with its YUV conversion (zelmdec.h) are
+ * part of this library too and come with this header when they exist.
  *
  * Texts are 8-bit and NUL-terminated. Functions that take a handle accept null (and a
  * closed file) and then do nothing and return 0, null or, for ORVFileAtEnd, true.

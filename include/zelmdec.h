@@ -54,7 +54,30 @@ ORV_API uint32_t CVTrackDecode(CVTrack *t, void *dst) ORV_NOEXCEPT;
 ORV_API void CVTrackClose(CVTrack *t) ORV_NOEXCEPT;
 ORV_API void CVClose(CVReader *r) ORV_NOEXCEPT;
 
-/* YUV to 32-bit conversion (YUV_init, YUV_blit_32bpp, YUV_blit_32abpp) follows here. */
+/* ---- YUV to 32-bit conversion ---------------------------------------------------
+ *
+ * The source planes lie back to back: Y (pitch P bytes, H rows), then the first
+ * chrominance plane, then the second, each of pitch P/2 and H/2 rows; the alpha plane
+ * has the Y plane's geometry. Output pixels: blue in bits 0-7, green 8-15, red 16-23,
+ * alpha (YUV_blit_32abpp) or 0 (YUV_blit_32bpp) in 24-31. The destination rectangle
+ * starts at dst + 4 * x + pitch * y; the source rectangle at (src_x, src_y), width x
+ * height luma pixels. The tables are built into the library, so YUV_init is optional. */
+
+#define YUV_SCALE_MODE_SHIFT 28
+#define YUV_SCALE_MODE_MASK 0x70000000u /* 1, 2: rows doubled / interlaced; 3: pixels doubled;
+                                           4, 5: both; 6: even rows only; 0, 7: none */
+#define YUV_SWAP_RED_BLUE 0x10000u      /* revisions "ZLMf" and "ZLMg" */
+#define YUV_GREY 0x20000u
+#define YUV_REDO_MODE_SETUP 0x40000u
+
+ORV_API void YUV_init(uint32_t type) ORV_NOEXCEPT;
+ORV_API void YUV_blit_32bpp(void *dst, uint32_t x, uint32_t y, int32_t pitch, const uint8_t *y_plane,
+                            uint32_t src_x, uint32_t src_y, uint32_t width, uint32_t height,
+                            uint32_t src_pitch, uint32_t src_height, uint32_t flags) ORV_NOEXCEPT;
+ORV_API void YUV_blit_32abpp(void *dst, uint32_t x, uint32_t y, int32_t pitch, const uint8_t *y_plane,
+                             uint32_t src_x, uint32_t src_y, uint32_t width, uint32_t height,
+                             uint32_t src_pitch, uint32_t src_height, const uint8_t *alpha,
+                             uint32_t flags) ORV_NOEXCEPT;
 
 ORV_END_C
 

@@ -19,8 +19,7 @@ constexpr int32_t kScaledBlockSize = 16;
 std::atomic<bool> g_use_simd{true};
 
 InverseTransformFn TransformPath() {
-  static const InverseTransformFn best = BestInverseTransform();
-  return g_use_simd.load(std::memory_order_relaxed) ? best : InverseTransform;
+  return g_use_simd.load(std::memory_order_relaxed) ? BestInverseTransform() : InverseTransform;
 }
 
 class PlaneDecoder {

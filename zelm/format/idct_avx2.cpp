@@ -1,6 +1,7 @@
 // The inverse transform eight lanes at a time: the column pass runs on the eight
 // columns at once, the row pass on the transposed block. 32-bit lanes wrap and shift
 // exactly as the portable version's registers, so the values are the same.
+#include "platform/cpu_features.h"
 #include "zelm/format/idct.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -76,8 +77,9 @@ ORV_AVX2 void InverseTransformAvx2(const Coefficients &coef, const std::array<in
 }
 
 InverseTransformFn BestInverseTransform() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? InverseTransformAvx2 : InverseTransform;
+  InverseTransformFn transform = InverseTransform;
+  if (orv::platform::CpuFeatures() & orv::platform::kCpuAvx2) transform = InverseTransformAvx2;
+  return transform;
 }
 
 }  // namespace zelm
