@@ -29,7 +29,7 @@ function(orv_shared_library name)
 endfunction()
 
 set(ORVUTIL_PARTS orv_filetimer orv_core orv_mem_heap orv_platform)
-foreach(part orv_audio_common orv_audio_dec orv_audio_enc orv_vexdec orv_huff)
+foreach(part orv_audio_common orv_audio_dec orv_audio_enc orv_vexdec orv_huff orv_avi orv_quicktime)
   if(TARGET ${part})
     list(APPEND ORVUTIL_PARTS ${part})
   endif()
