@@ -79,9 +79,16 @@ bool AviReader::LoadOpenDmlIndex(Stream &stream) {
   if (super[3] != kIndexOfIndexes || longs_per_entry != kSuperIndexEntryBytes / 4) return false;
   const size_t capacity = (super.size() - kIndexHeaderBytes) / kSuperIndexEntryBytes;
   const size_t count = std::min<size_t>(Load32(&super[4]), capacity);
+  // Standard indexes follow one another through the file; one that overlaps the one
+  // before is not read, so the indexes never cost more reading than the file holds.
+  uint64_t read_up_to = 0;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t *e = &super[kIndexHeaderBytes + i * kSuperIndexEntryBytes];
-    LoadStandardIndex(stream, Load64(e), Load32(e + 8));
+    const uint64_t offset = Load64(e);
+    const uint32_t size = Load32(e + 8);
+    if (offset < read_up_to) continue;
+    LoadStandardIndex(stream, offset, size);
+    read_up_to = offset + size;
   }
   return count > 0;
 }

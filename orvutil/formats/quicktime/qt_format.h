@@ -59,6 +59,11 @@ inline constexpr uint32_t kTrackEnabled = 1;
 inline constexpr uint32_t kSampleEntryHeaderBytes = 16;  // size, format, reserved, data reference
 inline constexpr uint32_t kVideoEntryBytes = 86;
 inline constexpr uint32_t kSoundEntryBytes = 36;
+// Sound description fields, counted from the entry's size field.
+inline constexpr uint32_t kSoundVersionOffset = 16;
+inline constexpr uint32_t kSoundChannelsOffset = 24;
+inline constexpr uint32_t kSoundSampleSizeOffset = 26;
+inline constexpr uint32_t kSoundRateOffset = 32;
 
 // Limits: a movie header bigger than this is not one; atoms nest only so deep.
 inline constexpr uint64_t kMaxMovieHeaderBytes = 64ull << 20;

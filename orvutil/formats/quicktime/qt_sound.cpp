@@ -12,18 +12,13 @@ namespace orv::qt {
 
 namespace {
 
-// Sound description fields, counted from the entry's size field.
-constexpr size_t kVersionOffset = 16;
-constexpr size_t kChannelsOffset = 24;
-constexpr size_t kSampleSizeOffset = 26;
-constexpr size_t kRateOffset = 32;
 // Version 2 (linear PCM) fields.
 constexpr size_t kV2Bytes = 72;
 constexpr size_t kV2RateOffset = 40;
 constexpr size_t kV2ChannelsOffset = 48;
 constexpr size_t kV2BitsOffset = 56;
 constexpr size_t kV2FlagsOffset = 60;
-// Bytes read from the file at a time.
+// Sample frames read from the file at a time.
 constexpr size_t kReadFrames = 4096;
 
 // An "enda" atom anywhere in the description's extensions: 1 means little-endian.
@@ -73,10 +68,10 @@ std::unique_ptr<QtSound> QtSound::Open(const char *name, uint32_t nth, std::stri
 bool QtSound::Setup(const Track &track, std::string &error) {
   const std::vector<uint8_t> &d = track.description;
   if (d.size() < kSoundEntryBytes) return false;
-  const uint32_t version = Load16(&d[kVersionOffset]);
-  channels_ = Load16(&d[kChannelsOffset]);
-  encoding_.bits = Load16(&d[kSampleSizeOffset]);
-  rate_ = Load32(&d[kRateOffset]) >> 16;
+  const uint32_t version = Load16(&d[kSoundVersionOffset]);
+  channels_ = Load16(&d[kSoundChannelsOffset]);
+  encoding_.bits = Load16(&d[kSoundSampleSizeOffset]);
+  rate_ = Load32(&d[kSoundRateOffset]) >> 16;
   const bool little = SaysLittleEndian(d);
   bool known = true;
   switch (track.format) {

@@ -40,7 +40,7 @@ uint64_t SoundDataBytes(const Track &t) {
   if (t.constant_sample_size > 1) return static_cast<uint64_t>(t.constant_sample_size) * t.sample_count;
   if (t.constant_sample_size == 1) {
     const std::vector<uint8_t> &d = t.description;
-    const uint32_t frame_bytes = d.size() >= kSoundEntryBytes ? Load16(&d[24]) * Load16(&d[26]) / 8 : 1;
+    const uint32_t frame_bytes = d.size() >= kSoundEntryBytes ? Load16(&d[kSoundChannelsOffset]) * Load16(&d[kSoundSampleSizeOffset]) / 8 : 1;
     return static_cast<uint64_t>(std::max(frame_bytes, 1u)) * t.sample_count;
   }
   uint64_t sum = 0;

@@ -7,6 +7,7 @@
 #include "formats/avi/mini_avi.h"
 #include "orvutil/formats/avi/avi_format.h"
 #include "orvutil/formats/avi/avi_streams.h"
+#include "orvutil/formats/avi/jpeg_codec.h"
 #include "support/media.h"
 
 namespace orv::test {
@@ -171,6 +172,29 @@ TEST_F(AviDecoders, RleCodesLeavingThePictureAreClipped) {
   ASSERT_TRUE(video);
   video->ReadFrame(0);
   EXPECT_EQ(video->picture().indices[4], 9);  // the bottom row got the run
+}
+
+TEST_F(AviDecoders, MotionJpegFieldPairsAreWovenLineByLine) {
+  // Two 16 x 8 fields of flat colours make one 16 x 16 frame: the first field's lines
+  // on even rows, the second's on odd rows.
+  formats::JpegEncoder encoder;
+  std::vector<uint8_t> chunk;
+  for (uint32_t colour : {0x204060u, 0xC0A080u}) {
+    const std::vector<uint32_t> field(16 * 8, colour);
+    const auto jpeg = encoder.Encode(field.data(), 16, 8, 100);
+    chunk.insert(chunk.end(), jpeg.begin(), jpeg.end());
+  }
+  auto video = OpenFrames(BitmapFormat(16, 16, 24, avi::kCodecMjpeg), {chunk}, "dc");
+  ASSERT_TRUE(video && video->ReadFrame(0));
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int c = 0; c < 24; c += 8) {
+      if (std::abs(static_cast<int>(a >> c & 0xFF) - static_cast<int>(b >> c & 0xFF)) > 2) return false;
+    }
+    return true;
+  };
+  for (uint32_t y = 0; y < 16; ++y) {
+    EXPECT_TRUE(near(video->picture().pixels[y * 16 + 5], y % 2 ? 0xC0A080u : 0x204060u)) << y;
+  }
 }
 
 TEST_F(AviDecoders, MotionJpegChunkThatIsNotJpegFailsCleanly) {
