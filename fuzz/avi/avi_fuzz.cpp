@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,10 @@ constexpr uint32_t kMaxFrames = 48;
 constexpr size_t kSoundBlock = 4096;
 
 const std::string &InputPath() {
-  static const std::string path = "/tmp/orv-fuzz-avi-" + std::to_string(getpid()) + ".avi";
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("orv-fuzz-avi-" + std::to_string(getpid()) + ".avi")).string();
+  static const bool removed_at_exit = [] { return std::atexit([] { std::remove(path.c_str()); }) == 0; }();
+  (void)removed_at_exit;
   return path;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,10 @@ constexpr uint32_t kMaxFrames = 48;
 constexpr size_t kSoundFrames = 2048;
 
 const std::string &InputPath() {
-  static const std::string path = "/tmp/orv-fuzz-qt-" + std::to_string(getpid()) + ".mov";
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("orv-fuzz-qt-" + std::to_string(getpid()) + ".mov")).string();
+  static const bool removed_at_exit = [] { return std::atexit([] { std::remove(path.c_str()); }) == 0; }();
+  (void)removed_at_exit;
   return path;
 }
 

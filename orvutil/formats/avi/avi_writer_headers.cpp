@@ -140,7 +140,11 @@ std::vector<uint8_t> AviWriter::BuildHeaders() const {
   r.End(odml);
   r.End(hdrl);
 
-  // The rest of the area up to the movie list.
+  // The rest of the area up to the movie list (the area is sized for the largest
+  // headers: two streams, a palette and full super indexes).
+  static_assert(12 + 12 + 64 + 12 + 64 + 8 + 40 + 1024 + 2 * (8 + kSuperIndexBytes) + 12 + 64 + 8 + 18 + 12 + 8 +
+                    kOpenDmlHeaderBytes + 8 <=
+                kHeaderAreaBytes);
   const size_t junk = r.Begin(kJunk);
   r.Zeros(kHeaderAreaBytes - r.size());
   Store32(&r.bytes()[junk], static_cast<uint32_t>(kHeaderAreaBytes - junk - 4));

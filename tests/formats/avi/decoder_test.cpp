@@ -197,6 +197,13 @@ TEST_F(AviDecoders, MotionJpegFieldPairsAreWovenLineByLine) {
   }
 }
 
+TEST_F(AviDecoders, EmptyChunkRepeatsTheFrameBefore) {
+  auto video = OpenFrames(BitmapFormat(kW, kH, 24, avi::kBiRgb),
+                          {PackRows(24, false, [](uint32_t x, uint32_t) { return kCube[x]; }), {}});
+  ASSERT_TRUE(video && video->ReadFrame(0) && video->ReadFrame(1));
+  EXPECT_EQ(video->picture().pixels[2], kCube[2]);
+}
+
 TEST_F(AviDecoders, MotionJpegChunkThatIsNotJpegFailsCleanly) {
   auto video = OpenFrames(BitmapFormat(kW, kH, 24, avi::kCodecMjpeg), {std::vector<uint8_t>(64, 0x41)}, "dc");
   ASSERT_TRUE(video);
