@@ -28,7 +28,7 @@ void Written(const std::string &path, avi::VideoCodec codec, uint32_t bits, uint
       pixels[i] = static_cast<uint32_t>(i * 0x030507 + f * 0x101010);
       indices[i] = static_cast<uint8_t>(i + f);
     }
-    for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i + (f / 2) * 40);
     if (bits == 8) {
       writer->PutFrame8(indices.data(), palette.data());
     } else {

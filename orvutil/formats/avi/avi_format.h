@@ -40,6 +40,10 @@ inline constexpr uint32_t kStreamAudio = FourCC("auds");
 inline constexpr uint16_t kKindCompressed = 'd' | 'c' << 8;
 inline constexpr uint16_t kKindUncompressed = 'd' | 'b' << 8;
 inline constexpr uint16_t kKindWave = 'w' | 'b' << 8;
+// A palette change: first entry, entry count (0 = 256), flags, then red, green, blue,
+// flags bytes per entry. It applies from the next frame of its stream on.
+inline constexpr uint16_t kKindPaletteChange = 'p' | 'c' << 8;
+inline constexpr uint32_t kPaletteChangeHeaderBytes = 4;
 
 // Bitmap compressions this layer decodes.
 inline constexpr uint32_t kBiRgb = 0;

@@ -27,7 +27,10 @@ void AviReader::BuildIndexes() {
   }
   if (open_dml_) return;
   if (legacy_index_size_ != 0 && LoadLegacyIndex()) return;
-  for (Stream &stream : streams_) stream.chunks.clear();
+  for (Stream &stream : streams_) {
+    stream.chunks.clear();
+    stream.palette_changes.clear();
+  }
   for (const Range &movie : movies_) WalkMovieList(movie.begin, movie.end, 0);
 }
 
@@ -38,11 +41,19 @@ bool AviReader::InsideMovie(uint64_t offset, uint64_t size) const {
 }
 
 void AviReader::AddChunk(uint32_t chunk_id, uint64_t data_offset, uint32_t size, bool key) {
-  if (!IsMediaChunk(chunk_id)) return;
+  const bool palette_change = static_cast<uint16_t>(chunk_id >> 16) == kKindPaletteChange;
+  if (!IsMediaChunk(chunk_id) && !palette_change) return;
   const int number = StreamOfChunk(chunk_id);
   if (number < 0 || static_cast<size_t>(number) >= streams_.size()) return;
   if (!InsideMovie(data_offset, size)) return;
-  std::vector<ChunkEntry> &chunks = streams_[static_cast<size_t>(number)].chunks;
+  Stream &stream = streams_[static_cast<size_t>(number)];
+  std::vector<ChunkEntry> &chunks = stream.chunks;
+  if (palette_change) {
+    const uint64_t last = std::max(chunks.empty() ? 0 : chunks.back().offset,
+                                   stream.palette_changes.empty() ? 0 : stream.palette_changes.back().offset);
+    if (data_offset > last) stream.palette_changes.push_back({data_offset, size, static_cast<uint32_t>(chunks.size())});
+    return;
+  }
   if (!chunks.empty() && data_offset <= chunks.back().offset) return;  // backwards
   chunks.push_back({data_offset, size, key});
 }

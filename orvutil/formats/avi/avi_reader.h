@@ -42,6 +42,13 @@ struct ChunkEntry {
   bool key;
 };
 
+// A palette change chunk and the frame it applies from.
+struct PaletteChange {
+  uint64_t offset;
+  uint32_t size;
+  uint32_t from_frame;
+};
+
 class AviReader {
  public:
   // Null on failure, with the reason in error (a line for people).
@@ -59,6 +66,9 @@ class AviReader {
   // the data size plus the padding). False for chunks over the stream's limit or past
   // the file's end.
   bool ReadChunk(uint32_t stream, uint32_t index, std::vector<uint8_t> &out);
+  // The stream's palette changes in file order (from idx1 or the movie lists; OpenDML
+  // standard indexes do not list them).
+  const std::vector<PaletteChange> &palette_changes(uint32_t stream) const { return streams_[stream].palette_changes; }
   // Reads count bytes of a stream at a file offset (for sound spread over chunks).
   bool ReadAt(uint64_t offset, void *destination, size_t count) { return file_->ReadAt(offset, destination, count); }
 
@@ -73,6 +83,7 @@ class AviReader {
     uint64_t super_index_offset = 0;  // data of the stream's indx chunk, 0 when none
     uint32_t super_index_size = 0;
     std::vector<ChunkEntry> chunks;
+    std::vector<PaletteChange> palette_changes;
     uint32_t chunk_limit = 0;
   };
   struct Range {

@@ -18,7 +18,36 @@ std::unique_ptr<AviVideo> AviVideo::Open(const char *name, std::string &error) {
   auto video = std::make_unique<AviVideo>(std::move(reader), static_cast<uint32_t>(stream));
   video->decoder_ = CreateVideoDecoder(video->info().format, video->reader_->pixel_limit(), video->picture_, error);
   if (!video->decoder_) return nullptr;
+  video->first_palette_ = video->picture_.palette;
   return video;
+}
+
+// Brings the palette to the one in force at the frame: the stream's own, changed by
+// every palette change before the frame. True when it changed.
+bool AviVideo::ApplyPaletteChanges(uint32_t frame) {
+  const std::vector<PaletteChange> &changes = reader_->palette_changes(stream_);
+  if (picture_.indices.empty() || changes.empty()) return false;
+  size_t wanted = 0;
+  while (wanted < changes.size() && changes[wanted].from_frame <= frame) ++wanted;
+  if (wanted == changes_applied_) return false;
+  if (wanted < changes_applied_) {
+    picture_.palette = first_palette_;
+    changes_applied_ = 0;
+  }
+  for (; changes_applied_ < wanted; ++changes_applied_) {
+    const PaletteChange &change = changes[changes_applied_];
+    if (change.size < kPaletteChangeHeaderBytes || change.size > kPaletteChangeHeaderBytes + 256 * 4) continue;
+    uint8_t data[kPaletteChangeHeaderBytes + 256 * 4];
+    if (!reader_->ReadAt(change.offset, data, change.size)) continue;
+    const uint32_t first = data[0];
+    uint32_t count = data[1] == 0 ? 256 : data[1];
+    count = std::min({count, 256 - first, (change.size - kPaletteChangeHeaderBytes) / 4});
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t *e = &data[kPaletteChangeHeaderBytes + 4 * i];
+      picture_.palette[first + i] = static_cast<uint32_t>(e[0]) << 16 | static_cast<uint32_t>(e[1]) << 8 | e[2];
+    }
+  }
+  return true;
 }
 
 bool AviVideo::DecodeChunk(uint32_t frame) {
@@ -43,7 +72,11 @@ bool AviVideo::ReadFrame(uint32_t frame) {
     }
   }
   bool ok = true;
-  for (uint32_t f = first; f <= frame; ++f) ok = DecodeChunk(f) && ok;
+  for (uint32_t f = first; f <= frame; ++f) {
+    const bool recolour = ApplyPaletteChanges(f);
+    ok = DecodeChunk(f) && ok;
+    if (recolour && reader_->chunk(stream_, f).size == 0) ExpandIndices(picture_);
+  }
   decoded_ = frame;
   return ok;
 }

@@ -3,6 +3,7 @@
 // Each keeps its own reader (and file handle), so both may be open on one file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,6 +38,7 @@ class AviVideo {
 
  private:
   bool DecodeChunk(uint32_t frame);
+  bool ApplyPaletteChanges(uint32_t frame);
 
   std::unique_ptr<AviReader> reader_;
   uint32_t stream_;
@@ -44,6 +46,8 @@ class AviVideo {
   Picture picture_;
   std::vector<uint8_t> chunk_;
   int64_t decoded_ = -1;  // the frame picture_ shows
+  std::array<uint32_t, 256> first_palette_{};
+  size_t changes_applied_ = 0;
 };
 
 class AviSound {

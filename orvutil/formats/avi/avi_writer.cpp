@@ -155,6 +155,16 @@ void AviWriter::EndSegment() {
 }
 
 bool AviWriter::WriteChunk(uint32_t stream, const uint8_t *data, uint32_t size, bool key) {
+  const uint32_t id = kChunkIds[stream][options_.codec == VideoCodec::kMjpeg ? 1 : 0];
+  if (!WriteUnlistedChunk(id, data, size)) return false;
+  segment_index_[stream].push_back(
+      {static_cast<uint32_t>(end_ - size - (size & 1) - movie_start_), size | (key ? 0u : kOpenDmlNotKey)});
+  if (!key && segments_ == 1) legacy_index_.back()[1] = 0;
+  max_chunk_[stream] = std::max(max_chunk_[stream], size);
+  return true;
+}
+
+bool AviWriter::WriteUnlistedChunk(uint32_t id, const uint8_t *data, uint32_t size) {
   if (closed_) return false;
   const uint64_t chunk_bytes = 8 + static_cast<uint64_t>(size) + (size & 1);
   const bool segment_has_data = end_ > movie_start_ + 12;
@@ -168,21 +178,26 @@ bool AviWriter::WriteChunk(uint32_t stream, const uint8_t *data, uint32_t size, 
     EndSegment();
     StartSegment();
   }
-  const uint32_t id = kChunkIds[stream][options_.codec == VideoCodec::kMjpeg ? 1 : 0];
-  const uint64_t data_offset = end_ + 8;
   if (segments_ == 1) {
-    legacy_index_.push_back({id, key ? kIndexKeyFrame : 0u, static_cast<uint32_t>(end_ - movie_start_ - 8), size});
+    legacy_index_.push_back({id, kIndexKeyFrame, static_cast<uint32_t>(end_ - movie_start_ - 8), size});
   }
-  segment_index_[stream].push_back(
-      {static_cast<uint32_t>(data_offset - movie_start_), size | (key ? 0u : kOpenDmlNotKey)});
   uint8_t head[8];
   Store32(head, id);
   Store32(head + 4, size);
   Append(head, sizeof head);
   Append(data, size);
   if (size & 1) Append("", 1);
-  max_chunk_[stream] = std::max(max_chunk_[stream], size);
   return !write_error_;
+}
+
+bool AviWriter::PutPaletteChange(const uint8_t *rgb_palette) {
+  std::array<uint8_t, kPaletteChangeHeaderBytes + 256 * 4> change{};  // from entry 0, all 256
+  for (int i = 0; i < 256; ++i) {
+    change[kPaletteChangeHeaderBytes + 4 * i] = rgb_palette[3 * i];
+    change[kPaletteChangeHeaderBytes + 4 * i + 1] = rgb_palette[3 * i + 1];
+    change[kPaletteChangeHeaderBytes + 4 * i + 2] = rgb_palette[3 * i + 2];
+  }
+  return WriteUnlistedChunk(FourCC("00pc"), change.data(), static_cast<uint32_t>(change.size()));
 }
 
 bool AviWriter::PutPixels(const uint32_t *pixels, const uint8_t *indices) {
@@ -220,12 +235,17 @@ bool AviWriter::PutPixels(const uint32_t *pixels, const uint8_t *indices) {
 
 bool AviWriter::PutFrame8(const uint8_t *indices, const uint8_t *rgb_palette) {
   if (video_.bits != 8 || !indices || !rgb_palette) return false;
-  if (!palette_set_) {
-    for (int i = 0; i < 256; ++i) {
-      palette_[i] = static_cast<uint32_t>(rgb_palette[3 * i] << 16 | rgb_palette[3 * i + 1] << 8 | rgb_palette[3 * i + 2]);
-    }
-    palette_set_ = true;
+  std::array<uint32_t, 256> palette;
+  for (int i = 0; i < 256; ++i) {
+    palette[i] = static_cast<uint32_t>(rgb_palette[3 * i] << 16 | rgb_palette[3 * i + 1] << 8 | rgb_palette[3 * i + 2]);
   }
+  if (!palette_set_) {
+    first_palette_ = palette;
+    palette_set_ = true;
+  } else if (palette != palette_ && options_.codec == VideoCodec::kDib && !PutPaletteChange(rgb_palette)) {
+    return false;
+  }
+  palette_ = palette;
   const bool ok = PutPixels(nullptr, indices);
   if (ok) ++frames_;
   return ok;

@@ -47,8 +47,9 @@ class AviWriter {
 
   // Adds the sound stream (once; before or after the first frames).
   bool AddSound(const SoundFormat &sound);
-  // 8-bit frames: top-down palette indices and 256 red, green, blue triples (the
-  // first frame's palette is the stream's).
+  // 8-bit frames: top-down palette indices and 256 red, green, blue triples. The
+  // first frame's palette is the stream's; a later frame with another palette is
+  // preceded by a palette change chunk.
   bool PutFrame8(const uint8_t *indices, const uint8_t *rgb_palette);
   // 24-bit frames: top-down 32-bit pixels (blue in the low byte).
   bool PutFrame32(const uint32_t *pixels);
@@ -74,6 +75,9 @@ class AviWriter {
 
  private:
   bool WriteChunk(uint32_t stream, const uint8_t *data, uint32_t size, bool key);
+  // A chunk that OpenDML standard indexes do not list (they list one kind per stream).
+  bool WriteUnlistedChunk(uint32_t id, const uint8_t *data, uint32_t size);
+  bool PutPaletteChange(const uint8_t *rgb_palette);
   void Append(const void *data, size_t size);
   void WriteAt(uint64_t offset, const void *data, size_t size);
   uint64_t PendingIndexBytes() const;
@@ -105,7 +109,8 @@ class AviWriter {
 
   std::vector<uint8_t> frame_;
   std::vector<uint32_t> expanded_;
-  std::array<uint32_t, 256> palette_{};
+  std::array<uint32_t, 256> palette_{};        // the palette in force
+  std::array<uint32_t, 256> first_palette_{};  // the stream's, in its format
   bool palette_set_ = false;
   formats::JpegEncoder jpeg_;
 };

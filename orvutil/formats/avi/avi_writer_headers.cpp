@@ -108,7 +108,7 @@ std::vector<uint8_t> AviWriter::BuildHeaders() const {
   r.U32(bits == 8 ? 256 : 0);
   r.U32(0);
   if (bits == 8) {
-    for (uint32_t entry : palette_) r.U32(entry);
+    for (uint32_t entry : first_palette_) r.U32(entry);
   }
   r.End(strf);
   SuperIndex(r, super_index_[0], mjpeg ? FourCC("00dc") : FourCC("00db"));

@@ -111,6 +111,25 @@ TEST_F(AviWriting, PalettisedFramesKeepTheirIndicesAndPalette) {
   EXPECT_EQ(video->picture().pixels[5], static_cast<uint32_t>(k << 16 | (255 - k) << 8 | static_cast<uint8_t>(k * 3)));
 }
 
+TEST_F(AviWriting, PaletteChangesApplyFromTheirFrameOn) {
+  const std::string path = dir_ + "/pc.avi";
+  std::vector<uint8_t> grey(768), red(768, 0), indices(4 * 2, 7);
+  for (int i = 0; i < 768; ++i) grey[i] = static_cast<uint8_t>(i / 3);
+  for (int i = 0; i < 256; ++i) red[3 * i] = static_cast<uint8_t>(i);
+  std::string error;
+  auto writer = AviWriter::Create(path.c_str(), {4, 2, 8, 10, 1}, {}, error);
+  ASSERT_TRUE(writer);
+  for (const auto *palette : {&grey, &red, &red, &grey}) ASSERT_TRUE(writer->PutFrame8(indices.data(), palette->data()));
+  ASSERT_GT(writer->Close(), 0u);
+  auto video = avi::AviVideo::Open(path.c_str(), error);
+  ASSERT_TRUE(video) << error;
+  const uint32_t expected[4] = {0x070707, 0x070000, 0x070000, 0x070707};
+  for (uint32_t f : {0u, 1u, 2u, 3u, 1u, 0u}) {
+    ASSERT_TRUE(video->ReadFrame(f));
+    EXPECT_EQ(video->picture().pixels[0], expected[f]) << f;
+  }
+}
+
 TEST_F(AviWriting, MotionJpegFramesDecodeCloseToTheirSource) {
   const std::string path = dir_ + "/m.avi";
   constexpr uint32_t w = 64, h = 48;
