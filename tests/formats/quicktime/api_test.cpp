@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "formats/avi/picture_hash.h"
 #include "formats/quicktime/mini_mov.h"
@@ -77,6 +78,20 @@ TEST_F(QtApi, FrameReaderFillsItsRecordAndStepsThroughFrames) {
   EXPECT_EQ(file->current_time, 250);
   QTFileClose(file);
   QTFileClose(nullptr);
+}
+
+TEST_F(QtApi, PalettisedFramesComeWithTheirPalette) {
+  MiniTrack video{"vide", VideoEntry("raw ", 3, 2, 8, {0x102030, 0x405060}), {{0, 1, 1, 1, 0, 0}}};
+  QTFile *file = QTFileOpen(Write(BuildMov(600, 40, {video}).bytes).c_str());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->depth, 8u);
+  EXPECT_EQ(file->pitch, 4u);
+  EXPECT_EQ(file->has_sound, 0u);
+  QTFileGet(file);
+  EXPECT_EQ(std::vector<uint8_t>(file->frame_buffer, file->frame_buffer + 8), (std::vector<uint8_t>{0, 1, 1, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(file->palette, file->palette + 12),
+            (std::vector<uint8_t>{0x30, 0x20, 0x10, 0, 0x60, 0x50, 0x40, 0, 0, 0, 0, 0}));
+  QTFileClose(file);
 }
 
 TEST_F(QtApi, SoundReaderDeliversPcmAndMovesByTime) {
