@@ -11,19 +11,22 @@ namespace orv::avi {
 
 namespace {
 
-// One colour channel of a masked pixel, scaled to 8 bits.
+// One colour channel of a masked pixel, brought to 8 bits: narrower channels repeat
+// their bits downwards (5 bits abcde become abcdeabc), wider ones keep their top 8.
 struct Channel {
-  uint32_t mask = 0, shift = 0, max = 0;
+  uint32_t mask = 0, shift = 0, width = 0;
   explicit Channel(uint32_t m) : mask(m) {
     if (m == 0) return;
     shift = static_cast<uint32_t>(std::countr_zero(m));
-    const uint32_t width = static_cast<uint32_t>(std::popcount(m));
-    max = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+    width = static_cast<uint32_t>(std::popcount(m));
   }
   uint32_t Extract(uint32_t pixel) const {
-    if (max == 0) return 0;
-    const uint64_t v = (pixel & mask) >> shift;
-    return static_cast<uint32_t>((v * 255 + max / 2) / max);
+    if (width == 0) return 0;
+    const uint32_t v = (pixel & mask) >> shift;
+    if (width >= 8) return v >> (width - 8) & 0xFF;
+    uint32_t out = v << (8 - width);
+    for (uint32_t filled = width; filled < 8; filled *= 2) out |= out >> filled;
+    return out & 0xFF;
   }
 };
 
