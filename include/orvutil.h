@@ -469,6 +469,80 @@ ORV_API uint32_t GFileBestPalette(struct GFile *analysis_reader, uint8_t *palett
                                   uint32_t soften, uint32_t levels, uint32_t brightness, float gamma,
                                   uint32_t threshold) ORV_NOEXCEPT;
 
+/* ---- AVI and QuickTime movies --------------------------------------------------
+ * The kit reads and writes AVI files and reads QuickTime movies with its own layers;
+ * nothing has to be started first. */
+
+/* Kept for callers that prepare the AVI layer before use; it needs nothing. */
+ORV_API void ORVAVIInit(void) ORV_NOEXCEPT;
+
+#define QTFILE_PALETTE_BYTES 1024
+
+/* A QuickTime movie's first video track as frames. */
+typedef struct QTFile {
+    uint32_t width;
+    uint32_t height;
+    uint32_t pitch;             /* bytes per row of frame_buffer, a multiple of 4 */
+    uint32_t depth;             /* 8 (palette indices) or 32 (blue, green, red, 0) */
+    uint32_t frame_count;       /* samples of the video track */
+    uint32_t rate_numerator;    /* movie time scale x frame count */
+    uint32_t rate_denominator;  /* movie duration */
+    uint32_t frame_data_size;   /* bytes of the movie spent on the frame just read */
+    uint32_t has_sound;         /* the movie has a sound track */
+    uint8_t palette[QTFILE_PALETTE_BYTES]; /* depth 8: 256 x blue, green, red, 0 */
+    void *movie;                /* the reader's movie and track (opaque) */
+    void *video_track;
+    void *graphics_world;       /* unused here: frames are drawn into frame_buffer */
+    void *saved_port;
+    void *saved_device;
+    int32_t duration;           /* movie duration in movie time units */
+    int32_t current_time;       /* movie time of the frame last drawn */
+    uint32_t frame_number;      /* the next frame QTFileGet delivers */
+    uint8_t *frame_buffer;      /* height x pitch bytes, rows top-down */
+} QTFile;
+
+/* Null when the file is not a QuickTime movie with a video track this reader decodes
+ * (raw 8-bit palettised, 16-, 24- and 32-bit RGB; JPEG and Motion-JPEG A and B). */
+ORV_API QTFile *QTFileOpen(const char *name) ORV_NOEXCEPT;
+/* Draws the next frame into frame_buffer (and, at depth 8, palette); returns 0. */
+ORV_API uint32_t QTFileGet(QTFile *file) ORV_NOEXCEPT;
+/* Sets the frame the next QTFileGet delivers. */
+ORV_API void QTFileGoto(QTFile *file, uint32_t frame) ORV_NOEXCEPT;
+ORV_API void QTFileClose(QTFile *file) ORV_NOEXCEPT;
+
+/* A QuickTime movie's sound track as PCM: 16-bit signed little-endian, or 8-bit
+ * unsigned for 8-bit sources, channels interleaved. */
+typedef struct QTSFile {
+    uint32_t rate;              /* samples per second */
+    uint32_t bits;              /* 8 or 16 */
+    uint32_t channels;
+    uint32_t total_bytes;       /* bytes of PCM the track gives */
+    uint32_t video_frame_count; /* frames of the movie's video track, 0 without one */
+    int32_t duration;           /* movie duration in movie time units */
+    uint32_t bytes_per_frame;   /* bytes per sample frame */
+    void *movie;                /* the reader's movie (opaque) */
+    int32_t current_time;       /* movie time of the next byte */
+    void *sound_track;          /* the reader's track (opaque) */
+    void *export_component;     /* unused here */
+    uint8_t *buffer;            /* converted PCM of the current block */
+    uint8_t *read_pointer;      /* next byte of the current block */
+    uint32_t bytes_left;        /* bytes of the current block not yet delivered */
+    int32_t time_scale;         /* movie time units per second */
+    int32_t time_left;          /* movie time from current_time to the end */
+} QTSFile;
+
+/* track: 1-based among the movie's sound tracks; 0 means 1. Null when the movie has
+ * no such track or its sound format is not PCM ("twos", "sowt", "raw ", "lpcm",
+ * "in24"). */
+ORV_API QTSFile *QTSFileOpen(const char *name, uint32_t track) ORV_NOEXCEPT;
+/* Copies up to bytes bytes of PCM into destination; the count copied (0 at the end). */
+ORV_API uint32_t QTSFileGet(QTSFile *file, void *destination, uint32_t bytes) ORV_NOEXCEPT;
+/* Moves to the given time from the movie's start. */
+ORV_API void QTSFileGoto(QTSFile *file, uint32_t milliseconds) ORV_NOEXCEPT;
+ORV_API void QTSFileClose(QTSFile *file) ORV_NOEXCEPT;
+/* Ends the QuickTime readers' service; later opens start it again. */
+ORV_API void ORVQTShutdown(void) ORV_NOEXCEPT;
+
 ORV_END_C
 
 #endif
