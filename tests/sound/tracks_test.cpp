@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "fake_back_end.h"
@@ -31,6 +32,15 @@ struct CodingCase {
   const char *name;
   TrackFormat format;
 };
+
+TrackFormat Format(bool stereo, bool wide, Coding c, uint32_t rate = 22050) {
+  TrackFormat f;
+  f.stereo = stereo;
+  f.wide = wide;
+  f.coding = c;
+  f.rate = rate;
+  return f;
+}
 
 class EveryCoding : public ::testing::TestWithParam<CodingCase> {};
 
@@ -61,15 +71,6 @@ TEST_P(EveryCoding, BackEndGetsTheDecodedTrackAndVexGetTrackDataAgrees) {
   EXPECT_EQ(read, sm.decoded);
 }
 
-TrackFormat Format(bool stereo, bool wide, Coding c, uint32_t rate = 22050) {
-  TrackFormat f;
-  f.stereo = stereo;
-  f.wide = wide;
-  f.coding = c;
-  f.rate = rate;
-  return f;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Tracks, EveryCoding,
     ::testing::Values(CodingCase{"Raw8Mono", Format(false, false, Coding::kRaw, 11025)},
@@ -81,6 +82,48 @@ INSTANTIATE_TEST_SUITE_P(
                       CodingCase{"TransformMono", Format(false, true, Coding::kTransform)},
                       CodingCase{"TransformStereo", Format(true, true, Coding::kTransform, 44100)}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Chunks that claim more than the caller's buffer holds (damaged files): the read
+// stops at two seconds of the track, or at the capacity the caller gives.
+TEST(TrackData, DamagedChunksStopAtTheBuffer) {
+  const TrackFormat raw = Format(false, false, Coding::kRaw, 8000);  // 16000 bytes in two seconds
+  const TrackFormat dpcm = Format(true, true, Coding::kDpcm, 8000);  // 64000
+  struct Case {
+    const char *name;
+    TrackFormat format;
+    std::vector<uint8_t> body;
+    uint32_t two_seconds;
+  } cases[] = {
+      {"raw chunk of 40000 bytes", raw, TestSignal(raw, 40000), 16000},
+      {"packet claiming 400000 bytes", dpcm, [&] {
+         std::vector<uint8_t> b = DpcmChunk(TestSignal(dpcm, 400), true, true);
+         const uint32_t claim = 400000;
+         std::memcpy(b.data(), &claim, 4);
+         return b;
+       }(), 64000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SoundMovie sm = MakeSoundMovie(c.format, 2, 1000, 0);
+    sm.movie.frames[0].audio[0].second = c.body;
+    OpenMovie m(sm.movie, VEX_OPEN_TRACK(0));
+    ASSERT_NE(m.vex, nullptr);
+    constexpr size_t kGuard = 64;
+    std::vector<uint8_t> buffer(c.two_seconds + kGuard, 0xA5);
+    EXPECT_EQ(VexGetTrackData(m.vex, buffer.data(), VEX_OPEN_TRACK(0)), c.two_seconds);
+    EXPECT_TRUE(std::all_of(buffer.end() - kGuard, buffer.end(), [](uint8_t b) { return b == 0xA5; }));
+
+    // Callers who size their own buffer: whole sample frames within the capacity,
+    // by track bits or by track number.
+    std::fill(buffer.begin(), buffer.end(), 0xA5);
+    const uint32_t frame = c.format.frame_bytes();
+    EXPECT_EQ(VexGetTrackDataBounded(m.vex, VEX_OPEN_TRACK(0), buffer.data(), 101), 101 / frame * frame);
+    EXPECT_EQ(buffer[101 / frame * frame], 0xA5);
+    EXPECT_EQ(VexGetTrackDataBounded(m.vex, 0, buffer.data(), 40), 40u);
+    EXPECT_EQ(VexGetTrackDataBounded(m.vex, 1, buffer.data(), 40), 0u);  // not opened
+    EXPECT_EQ(VexGetTrackDataBounded(m.vex, VEX_OPEN_TRACK(0), buffer.data(), 0), 0u);
+  }
+}
 
 TEST(Tracks, OpenFlagsChooseTracksAndBadOnesAreDropped) {
   SoundMovie sm = MakeSoundMovie(Format(false, true, Coding::kRaw), 3, 66, 0);

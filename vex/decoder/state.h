@@ -107,6 +107,10 @@ struct DecoderState {
 // The decoder's clock in 10-microsecond ticks (milliseconds times 100).
 uint64_t ClockTicks();
 
+// The track a VexGetTrackData call asks for: a track number 0..6, or the lowest of
+// the open-flag track bits; -1 for none.
+int RequestedTrack(uint32_t track);
+
 // Loads and parses the record at the current frame number.
 bool LoadCurrent(DecoderState &p);
 // Moves to frame n: at frame 0 the palette returns to black.

@@ -127,6 +127,10 @@ uint64_t ExpectedWait(const Track &t) { return t.clock_base + t.wait_acc / kAccu
 
 }  // namespace
 
+uint64_t HeaderBytesPerSecond(uint32_t info) {
+  return uint64_t{info & kTrackRateMask} * ((info & kTrackStereo) ? 2 : 1) * ((info & kTrack16Bit) ? 2 : 1);
+}
+
 uint32_t ChunkOutputBytes(const Track &t, const Chunk &c) {
   if (!c.data) return 0;
   uint32_t s = 0;
@@ -273,7 +277,8 @@ uint32_t DecodeChunkInto(DecoderState &p, int k, std::span<uint8_t> out) {
   Track *t = p.sound.tracks[k].get();
   const Chunk &c = p.chunks[k];
   if (!t || !c.data) return 0;
-  uint32_t s = std::min<uint32_t>(ChunkOutputBytes(*t, c), static_cast<uint32_t>(out.size()));
+  uint32_t s = static_cast<uint32_t>(std::min<uint64_t>(ChunkOutputBytes(*t, c), out.size()));
+  s -= s % t->out.frame_bytes();
   if (s == 0) return 0;
   RingWriter w(out.first(s), 0);
   WriteChunk(p, *t, c, s, w);

@@ -73,8 +73,11 @@ void ResetTracks(DecoderState &p);
 void CloseTracks(DecoderState &p);
 // Pause (false) or resume (true); false when resuming failed.
 bool SetSound(DecoderState &p, bool on);
-// Decodes a chunk of track k into out (out.size() bytes at most); returns the count.
+// Decodes a chunk of track k into out (whole sample frames, out.size() bytes at most);
+// returns the count.
 uint32_t DecodeChunkInto(DecoderState &p, int k, std::span<uint8_t> out);
+// Bytes per second of a track by its header word (rate x channels x bytes per sample).
+uint64_t HeaderBytesPerSecond(uint32_t track_info);
 // Bytes a chunk of the track decodes to.
 uint32_t ChunkOutputBytes(const Track &t, const Chunk &c);
 
