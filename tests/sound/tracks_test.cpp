@@ -155,6 +155,37 @@ TEST(Tracks, OpenFlagsChooseTracksAndBadOnesAreDropped) {
   EXPECT_EQ(back_end.closes, 3 + 2);
 }
 
+// Track words a file may claim: rates outside 8000..192000 Hz drop the track; the
+// ring holds two frames and a second, a frame counting at most two seconds.
+TEST(Tracks, ImpossibleRatesAreDroppedAndRingsStaySmall) {
+  struct Case {
+    uint32_t rate;
+    int32_t frame_rate;
+    bool opens;
+    size_t ring;
+  } cases[] = {
+      {7999, 66, false, 0},
+      {8000, 66, true, 36864},         // 32000 a second, 2112 a frame
+      {192000, 66, true, 872448},      // 768000 a second, 50688 a frame
+      {192001, 66, false, 0},
+      {0xFFFFFF, 66, false, 0},
+      {192000, 100000, true, 3842048},  // 100-second frames: five seconds
+  };
+  FakeBackEnd back_end;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rate);
+    SoundMovie sm = MakeSoundMovie(Format(true, true, Coding::kRaw, 8000), 2, 66, 0);
+    sm.movie.frame_rate = c.frame_rate;
+    for (uint32_t &info : sm.movie.track_info) info = (sm.movie.track_info[0] & ~kTrackRateMask) | c.rate;
+    OpenMovie m(sm.movie, kAllTracks);
+    ASSERT_NE(m.vex, nullptr);
+    EXPECT_EQ(m.vex->OpenFlags & kAllTracks, c.opens ? kAllTracks : 0u);
+    if (c.opens) {
+      EXPECT_EQ(m.track(6).out.ring.size(), c.ring);
+    }
+  }
+}
+
 TEST(Tracks, ReplacedFrameRatePlaysFasterAndRingsHoldTwoFramesAndASecond) {
   SoundMovie sm = MakeSoundMovie(Format(true, true, Coding::kRaw), 3, -6667, 0);  // 15 fps
   FakeBackEnd back_end;

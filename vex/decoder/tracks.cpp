@@ -2,14 +2,12 @@
 #include "vex/decoder/tracks.h"
 
 #include <algorithm>
+#include <new>
 
 #include "vex/decoder/state.h"
 
 namespace vexor {
 namespace {
-
-// Rings larger than this are refused (the track is dropped).
-constexpr uint64_t kMaxTrackRing = 1u << 28;
 
 uint32_t Le32(const uint8_t *p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -23,7 +21,7 @@ uint64_t FrameBytes1024(uint64_t bytes_per_second, uint32_t frame_time) {
 std::unique_ptr<Track> OpenTrack(DecoderState &p, int k, uint32_t open_flags) {
   const uint32_t info = p.vex->Header.TrackInfo[k];
   const uint32_t rate = info & kTrackRateMask;
-  if (!(info & kTrackPresent) || rate == 0) return nullptr;
+  if (!(info & kTrackPresent) || rate < kMinTrackRate || rate > kMaxTrackRate) return nullptr;
   auto t = std::make_unique<Track>();
   t->info = info;
   t->compressed = (info & kTrackCompressed) != 0;
@@ -45,15 +43,16 @@ std::unique_ptr<Track> OpenTrack(DecoderState &p, int k, uint32_t open_flags) {
   uint64_t playback_rate = rate;
   if (p.file_frame_time != 0 && p.frame_time != 0 && p.file_frame_time != p.frame_time)
     playback_rate = uint64_t{rate} * p.file_frame_time / p.frame_time;
-  if (playback_rate == 0 || playback_rate > kTrackRateMask * 16ull) return nullptr;
+  if (playback_rate == 0 || playback_rate > kMaxPlaybackRate) return nullptr;
   o.playback_rate = static_cast<uint32_t>(playback_rate);
   o.bytes_per_second = rate * o.frame_bytes();
   // The accumulators count what the device plays per frame in force.
   const uint64_t device_bps = uint64_t{o.device_bytes_per_second()};
   t->bytes_per_frame_1024 = FrameBytes1024(device_bps, p.frame_time);
-  const uint64_t ring = std::max<uint64_t>(
-      RoundUp64(t->bytes_per_frame_1024 / (kAccumulatorOne / 2) + o.bytes_per_second, kRingStep), kMinTrackRing);
-  if (ring > kMaxTrackRing || !t->ring.Allocate(static_cast<size_t>(ring), &p.memory)) return nullptr;
+  const uint64_t two_frames = std::min<uint64_t>(t->bytes_per_frame_1024 / (kAccumulatorOne / 2),
+                                                 2ull * kMaxRingFrameSeconds * o.bytes_per_second);
+  const uint64_t ring = std::max<uint64_t>(RoundUp64(two_frames + o.bytes_per_second, kRingStep), kMinTrackRing);
+  if (!t->ring.Allocate(static_cast<size_t>(ring), &p.memory)) return nullptr;
   o.ring = {t->ring.data(), t->ring.size()};
   std::fill(o.ring.begin(), o.ring.end(), o.silence);
   t->late_acc = device_bps * kLateStartFactor;
@@ -143,7 +142,12 @@ uint32_t OpenTracks(DecoderState &p, uint32_t open_flags) {
   uint32_t opened = 0;
   for (int k = 0; k < kTrackCount; ++k) {
     if (!(open_flags & (VEX_OPEN_TRACK(0) << k))) continue;
-    auto t = OpenTrack(p, k, open_flags);
+    std::unique_ptr<Track> t;
+    try {
+      t = OpenTrack(p, k, open_flags);
+    } catch (const std::bad_alloc &) {
+      // A track is optional: without memory for it the movie plays without it.
+    }
     if (!t) continue;
     p.sound.tracks[k] = std::move(t);
     if (p.sound.master < 0) {
