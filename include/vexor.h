@@ -126,7 +126,10 @@ ORV_API uint32_t VexGetTrackData(Vex *vex, void *buffer, uint32_t tracks) ORV_NO
  * capacity bytes. `track` is open-flag track bits as above, or a track number 0..6. */
 ORV_API uint32_t VexGetTrackDataBounded(Vex *vex, uint32_t track, void *destination,
                                         uint32_t capacity) ORV_NOEXCEPT;
-/* 0 pauses the sound of every track, 1 resumes it; returns 0 when resuming failed. */
+/* 0 pauses the sound of every track, 1 resumes it; returns 0 when resuming failed.
+ * Resumed at the frame where it paused, the sound goes on where it stopped; at another
+ * frame (or with 2, a forced resume) it starts on a lead of silence before the next
+ * frame's sound. */
 ORV_API uint32_t VexSetSound(Vex *vex, uint32_t on) ORV_NOEXCEPT;
 
 /* Attaches (buffer not null) or detaches the output target. Returns 1 when a target

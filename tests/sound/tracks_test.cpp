@@ -297,7 +297,7 @@ TEST(Tracks, StarvedDeviceGetsASilenceLeadAndTheFrameWaitsForIt) {
   EXPECT_EQ(VexWait(m.vex), 0u);
 }
 
-TEST(Tracks, PauseDropsPendingAndResumeStartsOnSilence) {
+TEST(Tracks, ResumeWherePausedContinuesTheSound) {
   SoundMovie sm = MakeSoundMovie(Format(true, false, Coding::kRaw), 10, -6667, 0);
   FakeBackEnd back_end;
   OpenMovie m(sm.movie, VEX_OPEN_TRACK(0));
@@ -314,34 +314,85 @@ TEST(Tracks, PauseDropsPendingAndResumeStartsOnSilence) {
   back_end.played[0] = sm.bytes_per_frame;
   EXPECT_EQ(VexSetSound(m.vex, 1), 1u);
   EXPECT_FALSE(back_end.paused[0]);
-  EXPECT_EQ(t.out.pending.load(), t.silence_lead);
+  // The frame taken back plays again, and the next frame is due right after it.
+  EXPECT_EQ(t.out.pending.load(), sm.bytes_per_frame);
+  back_end.played[0] = 2 * sm.bytes_per_frame - 9;
+  EXPECT_EQ(VexWait(m.vex), 1u);
+  back_end.played[0] += 1;
+  EXPECT_EQ(VexWait(m.vex), 0u);
   VexAdvance(m.vex);
   VexDecodeFrame(m.vex);
   back_end.Service();
   const std::vector<uint8_t> &got = back_end.taken[0];
-  ASSERT_EQ(got.size(), 2 * sm.bytes_per_frame + t.silence_lead);
-  EXPECT_TRUE(std::all_of(got.begin() + sm.bytes_per_frame, got.end() - sm.bytes_per_frame,
-                          [](uint8_t b) { return b == 0x80; }));
-  EXPECT_TRUE(std::equal(got.end() - sm.bytes_per_frame, got.end(), sm.decoded.begin() + 2 * sm.bytes_per_frame));
+  ASSERT_EQ(got.size(), 3 * sm.bytes_per_frame);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), sm.decoded.begin()));
 
   VexSetSound(m.vex, 0);
   back_end.refuse_resume = true;
   EXPECT_EQ(VexSetSound(m.vex, 1), 0u);
 }
 
-TEST(Tracks, LoopingToFrameZeroResetsTheTracks) {
-  SoundMovie sm = MakeSoundMovie(Format(false, false, Coding::kDpcm), 3, -6667, 0);
-  FakeBackEnd back_end;
-  OpenMovie m(sm.movie, VEX_OPEN_TRACK(0));
-  for (int i = 0; i < 3; ++i) {
+// After a step to another frame while paused, or when forced, the device starts on
+// a lead of silence and the next frame's sound follows it.
+TEST(Tracks, ResumeAtAnotherFrameOrForcedStartsOnSilence) {
+  for (const bool forced : {false, true}) {
+    SCOPED_TRACE(forced ? "forced" : "stepped");
+    SoundMovie sm = MakeSoundMovie(Format(true, false, Coding::kRaw), 10, -6667, 0);
+    FakeBackEnd back_end;
+    OpenMovie m(sm.movie, VEX_OPEN_TRACK(0));
+    Track &t = m.track(0);
     VexDecodeFrame(m.vex);
+    back_end.Service();
     VexAdvance(m.vex);
+    VexDecodeFrame(m.vex);
+    VexSetSound(m.vex, 0);
+    if (!forced) {
+      VexAdvance(m.vex);  // a step while paused: no sound is decoded
+      VexDecodeFrame(m.vex);
+    }
+    EXPECT_EQ(VexSetSound(m.vex, forced ? 2 : 1), 1u);
+    EXPECT_EQ(t.out.pending.load(), t.silence_lead);
+    VexAdvance(m.vex);
+    VexDecodeFrame(m.vex);
+    back_end.Service();
+    const std::vector<uint8_t> &got = back_end.taken[0];
+    ASSERT_EQ(got.size(), 2 * sm.bytes_per_frame + t.silence_lead);
+    EXPECT_TRUE(std::all_of(got.begin() + sm.bytes_per_frame, got.end() - sm.bytes_per_frame,
+                            [](uint8_t b) { return b == 0x80; }));
+    const uint32_t next = forced ? 2 : 3;
+    EXPECT_TRUE(std::equal(got.end() - sm.bytes_per_frame, got.end(), sm.decoded.begin() + next * sm.bytes_per_frame));
   }
-  EXPECT_EQ(back_end.resets, 1);
-  Track &t = m.track(0);
-  EXPECT_EQ(t.queued, 0u);
-  EXPECT_EQ(t.out.pending.load(), 0u);
-  EXPECT_EQ(t.wait_acc, 0u);
+}
+
+// Looping goes on playing: no reset, every frame's sound once per round, in order;
+// with a ring frame its sound leads into frame 1's. Seeking to frame 1 still resets.
+TEST(Tracks, LoopingKeepsTheSoundContinuous) {
+  for (const bool ring : {false, true}) {
+    SCOPED_TRACE(ring ? "ring frame" : "no ring frame");
+    SoundMovie sm = MakeSoundMovie(Format(false, false, Coding::kDpcm), 4, -6667, 0);
+    if (ring) sm.movie.flags = 1;  // the fourth record becomes the ring frame
+    FakeBackEnd back_end;
+    OpenMovie m(sm.movie, VEX_OPEN_TRACK(0));
+    const std::vector<int> order = ring ? std::vector<int>{0, 1, 2, 3, 1, 2, 3, 1, 2}
+                                        : std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3, 0};
+    std::vector<uint8_t> expected;
+    for (int record : order) {
+      auto from = sm.decoded.begin() + record * sm.bytes_per_frame;
+      expected.insert(expected.end(), from, from + sm.bytes_per_frame);
+      VexDecodeFrame(m.vex);
+      back_end.Service();
+      back_end.played[0] = m.track(0).queued;
+      EXPECT_EQ(VexWait(m.vex), 0u);  // due as its sound ends, as within a round
+      VexAdvance(m.vex);
+    }
+    EXPECT_EQ(back_end.resets, 0);
+    EXPECT_EQ(back_end.taken[0], expected);
+
+    VexGoto(m.vex, 1);
+    EXPECT_EQ(back_end.resets, 1);
+    EXPECT_EQ(m.track(0).queued, 0u);
+    EXPECT_EQ(m.track(0).wait_acc, 0u);
+  }
 }
 
 }  // namespace

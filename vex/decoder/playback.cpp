@@ -140,7 +140,8 @@ extern "C" ORV_API void VexAdvance(Vex *vex) noexcept {
   const bool ring = (vex->Header.Flags & vexor::kFlagRingFrame) != 0;
   uint32_t next = vex->CurrentFrame + 1;
   if (next > count || (next == count && !ring)) {
-    vexor::SeekFrame(p, ring && next > count ? 1 % count : 0);
+    // A loop: the sound goes on without a break into the next round.
+    vexor::SeekFrame(p, ring && next > count ? 1 % count : 0, false);
     return;
   }
   p.record_offset += vex->CurrentFrameSize;
@@ -177,7 +178,7 @@ extern "C" ORV_API uint32_t VexGetTrackData(Vex *vex, void *buffer, uint32_t tra
 
 extern "C" ORV_API uint32_t VexSetSound(Vex *vex, uint32_t on) noexcept {
   if (!vex || !vex->Private) return 0;
-  return vexor::SetSound(*vex->Private, on != 0) ? 1 : 0;
+  return vexor::SetSound(*vex->Private, on != 0, on > 1) ? 1 : 0;
 }
 
 extern "C" ORV_API void VexGetSummary(Vex *vex, VexSummary *summary) noexcept {

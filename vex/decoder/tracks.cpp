@@ -245,7 +245,7 @@ void CloseTracks(DecoderState &p) {
   p.sound.packet_trees.reset();
 }
 
-bool SetSound(DecoderState &p, bool on) {
+bool SetSound(DecoderState &p, bool on, bool force_lead) {
   TrackSet &set = p.sound;
   if (!on) {
     if (set.paused) return true;
@@ -259,15 +259,24 @@ bool SetSound(DecoderState &p, bool on) {
     return true;
   }
   if (!set.paused) return true;
-  const bool at_start = p.vex->CurrentFrame == 0;
+  // Resumed where it paused, the sound goes on with what the pause took back (nothing
+  // was written since). After a step to another frame that sound no longer belongs,
+  // so the device starts on a lead of silence instead, unless playing starts afresh
+  // at frame 0.
+  const bool same_frame = p.vex->CurrentFrame == set.pause_frame && !force_lead;
+  const bool lead = !same_frame && p.vex->CurrentFrame != 0;
   for (auto &t : set.tracks) {
     if (!t) continue;
     t->back_end->PlayedPosition(t->out);
-    // The device starts again on a lead of silence; the next frame is due after it.
-    if (!(at_start && t->queued == 0)) {
+    if (same_frame) {
+      RestoreDropped(t->out);
+      t->queued += t->out.pending.load(std::memory_order_acquire);
+    } else if (lead) {
       uint32_t n = std::min(t->silence_lead, FreeBytes(*t));
       WriteSilence(*t, n - n % t->out.frame_bytes());
     }
+    t->out.dropped = 0;
+    // The next frame is due once what is now pending has played.
     t->late_acc = uint64_t{t->out.device_bytes_per_second()} * kLateStartFactor;
     t->wait_acc = 0;
     t->clock_base = t->queued;
