@@ -118,9 +118,18 @@ ORV_API void VexSetReadSpeed(uint32_t bytes_per_second) ORV_NOEXCEPT;
 /* frame is 1-based; 0 is taken as 1. */
 ORV_API void VexGoto(Vex *vex, uint32_t frame) ORV_NOEXCEPT;
 /* Decodes the loaded frame's chunk of the lowest track in `tracks` (open-flag bits)
- * into buffer; returns the byte count, 0 without a chunk or an opened track. */
+ * into buffer; returns the byte count, 0 without a chunk or an opened track. The
+ * buffer must hold two seconds of the track (twice its bytes per second by the
+ * header's TrackInfo); no more is written, whatever the chunk claims. */
 ORV_API uint32_t VexGetTrackData(Vex *vex, void *buffer, uint32_t tracks) ORV_NOEXCEPT;
-/* 0 pauses the sound of every track, 1 resumes it; returns 0 when resuming failed. */
+/* The same for a buffer of `capacity` bytes: writes whole sample frames, at most
+ * capacity bytes. `track` is open-flag track bits as above, or a track number 0..6. */
+ORV_API uint32_t VexGetTrackDataBounded(Vex *vex, uint32_t track, void *destination,
+                                        uint32_t capacity) ORV_NOEXCEPT;
+/* 0 pauses the sound of every track, 1 resumes it; returns 0 when resuming failed.
+ * Resumed at the frame where it paused, the sound goes on where it stopped; at another
+ * frame (or with 2, a forced resume) it starts on a lead of silence before the next
+ * frame's sound. */
 ORV_API uint32_t VexSetSound(Vex *vex, uint32_t on) ORV_NOEXCEPT;
 
 /* Attaches (buffer not null) or detaches the output target. Returns 1 when a target

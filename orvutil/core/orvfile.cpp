@@ -406,15 +406,14 @@ ORV_API char *ORVFileGetName(ORVFile *f, char *destination) noexcept {
 }
 
 ORV_API char *ORVFileGetLine(ORVFile *f, char *destination, uint32_t size) noexcept {
-  if (!destination) return nullptr;
+  // Like every operation on a handle, a null or closed one leaves everything alone.
+  if (!IsOpen(f) || !destination) return nullptr;
   if (size == 0) return destination;
   uint32_t stored = 0;
-  if (IsOpen(f)) {
-    while (stored + 1 < size && !ORVFileAtEnd(f)) {
-      char c = static_cast<char>(ORVFileGet8(f));
-      destination[stored++] = c;
-      if (c == '\n') break;
-    }
+  while (stored + 1 < size && !ORVFileAtEnd(f)) {
+    char c = static_cast<char>(ORVFileGet8(f));
+    destination[stored++] = c;
+    if (c == '\n') break;
   }
   while (stored > 0 && (destination[stored - 1] == '\n' || destination[stored - 1] == '\r')) --stored;
   destination[stored] = '\0';

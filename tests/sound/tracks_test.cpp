@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "fake_back_end.h"
@@ -31,6 +32,15 @@ struct CodingCase {
   const char *name;
   TrackFormat format;
 };
+
+TrackFormat Format(bool stereo, bool wide, Coding c, uint32_t rate = 22050) {
+  TrackFormat f;
+  f.stereo = stereo;
+  f.wide = wide;
+  f.coding = c;
+  f.rate = rate;
+  return f;
+}
 
 class EveryCoding : public ::testing::TestWithParam<CodingCase> {};
 
@@ -61,15 +71,6 @@ TEST_P(EveryCoding, BackEndGetsTheDecodedTrackAndVexGetTrackDataAgrees) {
   EXPECT_EQ(read, sm.decoded);
 }
 
-TrackFormat Format(bool stereo, bool wide, Coding c, uint32_t rate = 22050) {
-  TrackFormat f;
-  f.stereo = stereo;
-  f.wide = wide;
-  f.coding = c;
-  f.rate = rate;
-  return f;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Tracks, EveryCoding,
     ::testing::Values(CodingCase{"Raw8Mono", Format(false, false, Coding::kRaw, 11025)},
@@ -81,6 +82,48 @@ INSTANTIATE_TEST_SUITE_P(
                       CodingCase{"TransformMono", Format(false, true, Coding::kTransform)},
                       CodingCase{"TransformStereo", Format(true, true, Coding::kTransform, 44100)}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Chunks that claim more than the caller's buffer holds (damaged files): the read
+// stops at two seconds of the track, or at the capacity the caller gives.
+TEST(TrackData, DamagedChunksStopAtTheBuffer) {
+  const TrackFormat raw = Format(false, false, Coding::kRaw, 8000);  // 16000 bytes in two seconds
+  const TrackFormat dpcm = Format(true, true, Coding::kDpcm, 8000);  // 64000
+  struct Case {
+    const char *name;
+    TrackFormat format;
+    std::vector<uint8_t> body;
+    uint32_t two_seconds;
+  } cases[] = {
+      {"raw chunk of 40000 bytes", raw, TestSignal(raw, 40000), 16000},
+      {"packet claiming 400000 bytes", dpcm, [&] {
+         std::vector<uint8_t> b = DpcmChunk(TestSignal(dpcm, 400), true, true);
+         const uint32_t claim = 400000;
+         std::memcpy(b.data(), &claim, 4);
+         return b;
+       }(), 64000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SoundMovie sm = MakeSoundMovie(c.format, 2, 1000, 0);
+    sm.movie.frames[0].audio[0].second = c.body;
+    OpenMovie m(sm.movie, VEX_OPEN_TRACK(0));
+    ASSERT_NE(m.vex, nullptr);
+    constexpr size_t kGuard = 64;
+    std::vector<uint8_t> buffer(c.two_seconds + kGuard, 0xA5);
+    EXPECT_EQ(VexGetTrackData(m.vex, buffer.data(), VEX_OPEN_TRACK(0)), c.two_seconds);
+    EXPECT_TRUE(std::all_of(buffer.end() - kGuard, buffer.end(), [](uint8_t b) { return b == 0xA5; }));
+
+    // Callers who size their own buffer: whole sample frames within the capacity,
+    // by track bits or by track number.
+    std::fill(buffer.begin(), buffer.end(), 0xA5);
+    const uint32_t frame = c.format.frame_bytes();
+    EXPECT_EQ(VexGetTrackDataBounded(m.vex, VEX_OPEN_TRACK(0), buffer.data(), 101), 101 / frame * frame);
+    EXPECT_EQ(buffer[101 / frame * frame], 0xA5);
+    EXPECT_EQ(VexGetTrackDataBounded(m.vex, 0, buffer.data(), 40), 40u);
+    EXPECT_EQ(VexGetTrackDataBounded(m.vex, 1, buffer.data(), 40), 0u);  // not opened
+    EXPECT_EQ(VexGetTrackDataBounded(m.vex, VEX_OPEN_TRACK(0), buffer.data(), 0), 0u);
+  }
+}
 
 TEST(Tracks, OpenFlagsChooseTracksAndBadOnesAreDropped) {
   SoundMovie sm = MakeSoundMovie(Format(false, true, Coding::kRaw), 3, 66, 0);
@@ -110,6 +153,37 @@ TEST(Tracks, OpenFlagsChooseTracksAndBadOnesAreDropped) {
     EXPECT_TRUE(back_end.taken[1].empty());
   }
   EXPECT_EQ(back_end.closes, 3 + 2);
+}
+
+// Track words a file may claim: rates outside 8000..192000 Hz drop the track; the
+// ring holds two frames and a second, a frame counting at most two seconds.
+TEST(Tracks, ImpossibleRatesAreDroppedAndRingsStaySmall) {
+  struct Case {
+    uint32_t rate;
+    int32_t frame_rate;
+    bool opens;
+    size_t ring;
+  } cases[] = {
+      {7999, 66, false, 0},
+      {8000, 66, true, 36864},         // 32000 a second, 2112 a frame
+      {192000, 66, true, 872448},      // 768000 a second, 50688 a frame
+      {192001, 66, false, 0},
+      {0xFFFFFF, 66, false, 0},
+      {192000, 100000, true, 3842048},  // 100-second frames: five seconds
+  };
+  FakeBackEnd back_end;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rate);
+    SoundMovie sm = MakeSoundMovie(Format(true, true, Coding::kRaw, 8000), 2, 66, 0);
+    sm.movie.frame_rate = c.frame_rate;
+    for (uint32_t &info : sm.movie.track_info) info = (sm.movie.track_info[0] & ~kTrackRateMask) | c.rate;
+    OpenMovie m(sm.movie, kAllTracks);
+    ASSERT_NE(m.vex, nullptr);
+    EXPECT_EQ(m.vex->OpenFlags & kAllTracks, c.opens ? kAllTracks : 0u);
+    if (c.opens) {
+      EXPECT_EQ(m.track(6).out.ring.size(), c.ring);
+    }
+  }
 }
 
 TEST(Tracks, ReplacedFrameRatePlaysFasterAndRingsHoldTwoFramesAndASecond) {
@@ -223,7 +297,7 @@ TEST(Tracks, StarvedDeviceGetsASilenceLeadAndTheFrameWaitsForIt) {
   EXPECT_EQ(VexWait(m.vex), 0u);
 }
 
-TEST(Tracks, PauseDropsPendingAndResumeStartsOnSilence) {
+TEST(Tracks, ResumeWherePausedContinuesTheSound) {
   SoundMovie sm = MakeSoundMovie(Format(true, false, Coding::kRaw), 10, -6667, 0);
   FakeBackEnd back_end;
   OpenMovie m(sm.movie, VEX_OPEN_TRACK(0));
@@ -240,34 +314,85 @@ TEST(Tracks, PauseDropsPendingAndResumeStartsOnSilence) {
   back_end.played[0] = sm.bytes_per_frame;
   EXPECT_EQ(VexSetSound(m.vex, 1), 1u);
   EXPECT_FALSE(back_end.paused[0]);
-  EXPECT_EQ(t.out.pending.load(), t.silence_lead);
+  // The frame taken back plays again, and the next frame is due right after it.
+  EXPECT_EQ(t.out.pending.load(), sm.bytes_per_frame);
+  back_end.played[0] = 2 * sm.bytes_per_frame - 9;
+  EXPECT_EQ(VexWait(m.vex), 1u);
+  back_end.played[0] += 1;
+  EXPECT_EQ(VexWait(m.vex), 0u);
   VexAdvance(m.vex);
   VexDecodeFrame(m.vex);
   back_end.Service();
   const std::vector<uint8_t> &got = back_end.taken[0];
-  ASSERT_EQ(got.size(), 2 * sm.bytes_per_frame + t.silence_lead);
-  EXPECT_TRUE(std::all_of(got.begin() + sm.bytes_per_frame, got.end() - sm.bytes_per_frame,
-                          [](uint8_t b) { return b == 0x80; }));
-  EXPECT_TRUE(std::equal(got.end() - sm.bytes_per_frame, got.end(), sm.decoded.begin() + 2 * sm.bytes_per_frame));
+  ASSERT_EQ(got.size(), 3 * sm.bytes_per_frame);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), sm.decoded.begin()));
 
   VexSetSound(m.vex, 0);
   back_end.refuse_resume = true;
   EXPECT_EQ(VexSetSound(m.vex, 1), 0u);
 }
 
-TEST(Tracks, LoopingToFrameZeroResetsTheTracks) {
-  SoundMovie sm = MakeSoundMovie(Format(false, false, Coding::kDpcm), 3, -6667, 0);
-  FakeBackEnd back_end;
-  OpenMovie m(sm.movie, VEX_OPEN_TRACK(0));
-  for (int i = 0; i < 3; ++i) {
+// After a step to another frame while paused, or when forced, the device starts on
+// a lead of silence and the next frame's sound follows it.
+TEST(Tracks, ResumeAtAnotherFrameOrForcedStartsOnSilence) {
+  for (const bool forced : {false, true}) {
+    SCOPED_TRACE(forced ? "forced" : "stepped");
+    SoundMovie sm = MakeSoundMovie(Format(true, false, Coding::kRaw), 10, -6667, 0);
+    FakeBackEnd back_end;
+    OpenMovie m(sm.movie, VEX_OPEN_TRACK(0));
+    Track &t = m.track(0);
     VexDecodeFrame(m.vex);
+    back_end.Service();
     VexAdvance(m.vex);
+    VexDecodeFrame(m.vex);
+    VexSetSound(m.vex, 0);
+    if (!forced) {
+      VexAdvance(m.vex);  // a step while paused: no sound is decoded
+      VexDecodeFrame(m.vex);
+    }
+    EXPECT_EQ(VexSetSound(m.vex, forced ? 2 : 1), 1u);
+    EXPECT_EQ(t.out.pending.load(), t.silence_lead);
+    VexAdvance(m.vex);
+    VexDecodeFrame(m.vex);
+    back_end.Service();
+    const std::vector<uint8_t> &got = back_end.taken[0];
+    ASSERT_EQ(got.size(), 2 * sm.bytes_per_frame + t.silence_lead);
+    EXPECT_TRUE(std::all_of(got.begin() + sm.bytes_per_frame, got.end() - sm.bytes_per_frame,
+                            [](uint8_t b) { return b == 0x80; }));
+    const uint32_t next = forced ? 2 : 3;
+    EXPECT_TRUE(std::equal(got.end() - sm.bytes_per_frame, got.end(), sm.decoded.begin() + next * sm.bytes_per_frame));
   }
-  EXPECT_EQ(back_end.resets, 1);
-  Track &t = m.track(0);
-  EXPECT_EQ(t.queued, 0u);
-  EXPECT_EQ(t.out.pending.load(), 0u);
-  EXPECT_EQ(t.wait_acc, 0u);
+}
+
+// Looping goes on playing: no reset, every frame's sound once per round, in order;
+// with a ring frame its sound leads into frame 1's. Seeking to frame 1 still resets.
+TEST(Tracks, LoopingKeepsTheSoundContinuous) {
+  for (const bool ring : {false, true}) {
+    SCOPED_TRACE(ring ? "ring frame" : "no ring frame");
+    SoundMovie sm = MakeSoundMovie(Format(false, false, Coding::kDpcm), 4, -6667, 0);
+    if (ring) sm.movie.flags = 1;  // the fourth record becomes the ring frame
+    FakeBackEnd back_end;
+    OpenMovie m(sm.movie, VEX_OPEN_TRACK(0));
+    const std::vector<int> order = ring ? std::vector<int>{0, 1, 2, 3, 1, 2, 3, 1, 2}
+                                        : std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3, 0};
+    std::vector<uint8_t> expected;
+    for (int record : order) {
+      auto from = sm.decoded.begin() + record * sm.bytes_per_frame;
+      expected.insert(expected.end(), from, from + sm.bytes_per_frame);
+      VexDecodeFrame(m.vex);
+      back_end.Service();
+      back_end.played[0] = m.track(0).queued;
+      EXPECT_EQ(VexWait(m.vex), 0u);  // due as its sound ends, as within a round
+      VexAdvance(m.vex);
+    }
+    EXPECT_EQ(back_end.resets, 0);
+    EXPECT_EQ(back_end.taken[0], expected);
+
+    VexGoto(m.vex, 1);
+    EXPECT_EQ(back_end.resets, 1);
+    EXPECT_EQ(m.track(0).queued, 0u);
+    EXPECT_EQ(m.track(0).wait_acc, 0u);
+  }
 }
 
 }  // namespace

@@ -14,9 +14,22 @@ inline constexpr uint32_t kTrackStereo = 1u << 28;
 inline constexpr uint32_t kTrackTransform = 1u << 27;
 inline constexpr uint32_t kTrackRateMask = 0xFFFFFF;
 
+// Rates a track may have; a track outside them is dropped at open, as a device that
+// will not open would be. Channels and sample size come from single bits of the
+// word, so they are always 1 or 2 and 8 or 16.
+inline constexpr uint32_t kMinTrackRate = 8000;
+inline constexpr uint32_t kMaxTrackRate = 192000;
+// The rate a device plays at after the frame rate was replaced: up to four times the
+// highest track rate.
+inline constexpr uint64_t kMaxPlaybackRate = 4 * kMaxTrackRate;
+
 // Ring: two frames plus one second, in 4096-byte steps, at least 8192 bytes.
 inline constexpr uint32_t kRingStep = 4096;
 inline constexpr uint32_t kMinTrackRing = 8192;
+// A frame counts as at most two seconds of sound when the ring is sized, so a movie
+// of very long frames cannot make a small file claim a large ring (the ring then
+// holds five seconds; a longer chunk is cut as any oversized chunk is).
+inline constexpr uint32_t kMaxRingFrameSeconds = 2;
 
 // The accumulators count 1/1024 byte.
 inline constexpr uint32_t kAccumulatorOne = 1024;

@@ -19,6 +19,11 @@ inline constexpr uint32_t kFlagRingFrame = 0x1;
 inline constexpr uint32_t kFlagInterlaced = 0x2;
 inline constexpr uint32_t kFlagDoubled = 0x4;
 
+// Frames wider or taller than this are refused at open: no real movie comes near it,
+// a display buffer of that size is already 256 MB, and doubled heights stay far
+// inside 32 bits.
+inline constexpr uint32_t kMaxFrameSide = 16384;
+
 // Frame size table: the low two bits are per-frame flags the reader ignores.
 inline constexpr uint32_t kFrameSizeMask = ~3u;
 // Frame type table: bit 0 palette chunk, bit k+1 audio chunk of track k.
@@ -89,6 +94,7 @@ inline constexpr const char *kMsgLineEnd = "\r\n";
 inline constexpr const char *kMsgBadTables = "Vexor file tables are damaged\r\n";
 inline constexpr const char *kMsgBadTrees = "Vexor tree data is damaged\r\n";
 inline constexpr const char *kMsgTooShort = "Vexor file is too short\r\n";
+inline constexpr const char *kMsgFrameTooLarge = "Vexor frame size is larger than 16384\r\n";
 
 // Frame time from a frame-rate word.
 constexpr uint32_t FrameTimeOf(int32_t rate) {

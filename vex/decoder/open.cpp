@@ -265,6 +265,7 @@ Vex *Opener::Run() {
        std::memcmp(v.Header.Magic, kMagicVxr4.data(), 4) != 0)) {
     return Fail(kMsgNotVexor);
   }
+  if (v.Header.Width > kMaxFrameSide || v.Header.Height > kMaxFrameSide) return Fail(kMsgFrameTooLarge);
   p_->vxr4 = std::memcmp(v.Header.Magic, kMagicVxr4.data(), 4) == 0;
   p_->file_frame_time = FrameTimeOf(v.Header.FrameRate);
   p_->frame_time = p_->file_frame_time;

@@ -48,6 +48,14 @@ void StopBlitClock(Stats &s, uint64_t now) {
 
 uint64_t ClockTicks() { return pf::MonotonicNanos() / 1000000 * kTicksPerMilli; }
 
+int RequestedTrack(uint32_t track) {
+  if (track < static_cast<uint32_t>(kTrackCount)) return static_cast<int>(track);
+  for (int k = 0; k < kTrackCount; ++k) {
+    if (track & (VEX_OPEN_TRACK(0) << k)) return k;
+  }
+  return -1;
+}
+
 }  // namespace vexor
 
 using vexor::DecoderState;
@@ -132,7 +140,8 @@ extern "C" ORV_API void VexAdvance(Vex *vex) noexcept {
   const bool ring = (vex->Header.Flags & vexor::kFlagRingFrame) != 0;
   uint32_t next = vex->CurrentFrame + 1;
   if (next > count || (next == count && !ring)) {
-    vexor::SeekFrame(p, ring && next > count ? 1 % count : 0);
+    // A loop: the sound goes on without a break into the next round.
+    vexor::SeekFrame(p, ring && next > count ? 1 % count : 0, false);
     return;
   }
   p.record_offset += vex->CurrentFrameSize;
@@ -149,22 +158,27 @@ extern "C" ORV_API void VexGoto(Vex *vex, uint32_t frame) noexcept {
   vexor::SeekFrame(*vex->Private, index);
 }
 
+extern "C" ORV_API uint32_t VexGetTrackDataBounded(Vex *vex, uint32_t track, void *destination,
+                                                   uint32_t capacity) noexcept {
+  if (!vex || !vex->Private || !destination) return 0;
+  const int k = vexor::RequestedTrack(track);
+  if (k < 0) return 0;
+  return vexor::DecodeChunkInto(*vex->Private, k, {static_cast<uint8_t *>(destination), capacity});
+}
+
 extern "C" ORV_API uint32_t VexGetTrackData(Vex *vex, void *buffer, uint32_t tracks) noexcept {
   if (!vex || !vex->Private || !buffer) return 0;
-  DecoderState &p = *vex->Private;
-  for (int k = 0; k < vexor::kTrackCount; ++k) {
-    if (!(tracks & (VEX_OPEN_TRACK(0) << k))) continue;
-    const vexor::Track *t = p.sound.tracks[k].get();
-    if (!t) return 0;
-    uint32_t bytes = vexor::ChunkOutputBytes(*t, p.chunks[k]);
-    return vexor::DecodeChunkInto(p, k, {static_cast<uint8_t *>(buffer), bytes});
-  }
-  return 0;
+  // Callers size the buffer at two seconds of the track (whatever a damaged chunk
+  // claims, nothing goes past that).
+  const int k = vexor::RequestedTrack(tracks);
+  if (k < 0) return 0;
+  const uint64_t capacity = 2 * vexor::HeaderBytesPerSecond(vex->Header.TrackInfo[k]);
+  return VexGetTrackDataBounded(vex, tracks, buffer, static_cast<uint32_t>(std::min<uint64_t>(capacity, 0xFFFFFFFFu)));
 }
 
 extern "C" ORV_API uint32_t VexSetSound(Vex *vex, uint32_t on) noexcept {
   if (!vex || !vex->Private) return 0;
-  return vexor::SetSound(*vex->Private, on != 0) ? 1 : 0;
+  return vexor::SetSound(*vex->Private, on != 0, on > 1) ? 1 : 0;
 }
 
 extern "C" ORV_API void VexGetSummary(Vex *vex, VexSummary *summary) noexcept {

@@ -82,11 +82,11 @@ bool LoadCurrent(DecoderState &p) {
   return true;
 }
 
-void SeekFrame(DecoderState &p, uint32_t frame) {
+void SeekFrame(DecoderState &p, uint32_t frame, bool reset_sound) {
   Vex &v = *p.vex;
   if (frame == 0) {
     std::memset(v.Palette, 0, sizeof v.Palette);
-    ResetTracks(p);
+    if (reset_sound) ResetTracks(p);
   }
   uint64_t offset = 0;
   for (uint32_t i = 0; i < frame; ++i) offset += p.SizeOf(i);

@@ -112,6 +112,15 @@ void DropPending(SoundTrack &track) {
   track.read.store(track.write, std::memory_order_release);
 }
 
+void RestoreDropped(SoundTrack &track) {
+  const uint32_t size = static_cast<uint32_t>(track.ring.size());
+  const uint32_t n = std::min(track.dropped, size - track.pending.load(std::memory_order_acquire));
+  if (n == 0) return;
+  track.read.store((track.read.load(std::memory_order_relaxed) + size - n) % size, std::memory_order_release);
+  track.pending.fetch_add(n, std::memory_order_release);
+  track.dropped = 0;
+}
+
 void InstallSoundBackEnd(SoundBackEnd *back_end) { g_installed = back_end; }
 
 SoundBackEnd &CurrentSoundBackEnd() {

@@ -54,6 +54,11 @@ uint32_t TakePending(SoundTrack &track, std::span<uint8_t> out);
 // Reset, while none of their service passes runs.
 void DropPending(SoundTrack &track);
 
+// Gives back the bytes the last DropPending took (still in the ring when nothing was
+// written since): they become pending again from where they were. Called by the
+// decoder while the back end is paused.
+void RestoreDropped(SoundTrack &track);
+
 // The seven operations the decoder calls. Positions count ring bytes that the device
 // has played (or, for devices that must be fed ahead, is committed to play), from
 // the open or the last reset; they never decrease between resets. Pause and Reset

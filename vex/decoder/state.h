@@ -107,10 +107,15 @@ struct DecoderState {
 // The decoder's clock in 10-microsecond ticks (milliseconds times 100).
 uint64_t ClockTicks();
 
+// The track a VexGetTrackData call asks for: a track number 0..6, or the lowest of
+// the open-flag track bits; -1 for none.
+int RequestedTrack(uint32_t track);
+
 // Loads and parses the record at the current frame number.
 bool LoadCurrent(DecoderState &p);
-// Moves to frame n: at frame 0 the palette returns to black.
-void SeekFrame(DecoderState &p, uint32_t frame);
+// Moves to frame n: at frame 0 the palette returns to black and, unless the movie is
+// only looping (reset_sound false), the tracks start again.
+void SeekFrame(DecoderState &p, uint32_t frame, bool reset_sound = true);
 // Applies a palette chunk's codes to the palette (whole codes within the chunk).
 bool ApplyPaletteChunk(const uint8_t *codes, uint32_t size, uint8_t *palette);
 // Decodes the loaded record's video into the target. False when the data ran out.

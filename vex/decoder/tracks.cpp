@@ -2,14 +2,12 @@
 #include "vex/decoder/tracks.h"
 
 #include <algorithm>
+#include <new>
 
 #include "vex/decoder/state.h"
 
 namespace vexor {
 namespace {
-
-// Rings larger than this are refused (the track is dropped).
-constexpr uint64_t kMaxTrackRing = 1u << 28;
 
 uint32_t Le32(const uint8_t *p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -23,7 +21,7 @@ uint64_t FrameBytes1024(uint64_t bytes_per_second, uint32_t frame_time) {
 std::unique_ptr<Track> OpenTrack(DecoderState &p, int k, uint32_t open_flags) {
   const uint32_t info = p.vex->Header.TrackInfo[k];
   const uint32_t rate = info & kTrackRateMask;
-  if (!(info & kTrackPresent) || rate == 0) return nullptr;
+  if (!(info & kTrackPresent) || rate < kMinTrackRate || rate > kMaxTrackRate) return nullptr;
   auto t = std::make_unique<Track>();
   t->info = info;
   t->compressed = (info & kTrackCompressed) != 0;
@@ -45,15 +43,16 @@ std::unique_ptr<Track> OpenTrack(DecoderState &p, int k, uint32_t open_flags) {
   uint64_t playback_rate = rate;
   if (p.file_frame_time != 0 && p.frame_time != 0 && p.file_frame_time != p.frame_time)
     playback_rate = uint64_t{rate} * p.file_frame_time / p.frame_time;
-  if (playback_rate == 0 || playback_rate > kTrackRateMask * 16ull) return nullptr;
+  if (playback_rate == 0 || playback_rate > kMaxPlaybackRate) return nullptr;
   o.playback_rate = static_cast<uint32_t>(playback_rate);
   o.bytes_per_second = rate * o.frame_bytes();
   // The accumulators count what the device plays per frame in force.
   const uint64_t device_bps = uint64_t{o.device_bytes_per_second()};
   t->bytes_per_frame_1024 = FrameBytes1024(device_bps, p.frame_time);
-  const uint64_t ring = std::max<uint64_t>(
-      RoundUp64(t->bytes_per_frame_1024 / (kAccumulatorOne / 2) + o.bytes_per_second, kRingStep), kMinTrackRing);
-  if (ring > kMaxTrackRing || !t->ring.Allocate(static_cast<size_t>(ring), &p.memory)) return nullptr;
+  const uint64_t two_frames = std::min<uint64_t>(t->bytes_per_frame_1024 / (kAccumulatorOne / 2),
+                                                 2ull * kMaxRingFrameSeconds * o.bytes_per_second);
+  const uint64_t ring = std::max<uint64_t>(RoundUp64(two_frames + o.bytes_per_second, kRingStep), kMinTrackRing);
+  if (!t->ring.Allocate(static_cast<size_t>(ring), &p.memory)) return nullptr;
   o.ring = {t->ring.data(), t->ring.size()};
   std::fill(o.ring.begin(), o.ring.end(), o.silence);
   t->late_acc = device_bps * kLateStartFactor;
@@ -127,6 +126,10 @@ uint64_t ExpectedWait(const Track &t) { return t.clock_base + t.wait_acc / kAccu
 
 }  // namespace
 
+uint64_t HeaderBytesPerSecond(uint32_t info) {
+  return uint64_t{info & kTrackRateMask} * ((info & kTrackStereo) ? 2 : 1) * ((info & kTrack16Bit) ? 2 : 1);
+}
+
 uint32_t ChunkOutputBytes(const Track &t, const Chunk &c) {
   if (!c.data) return 0;
   uint32_t s = 0;
@@ -139,7 +142,12 @@ uint32_t OpenTracks(DecoderState &p, uint32_t open_flags) {
   uint32_t opened = 0;
   for (int k = 0; k < kTrackCount; ++k) {
     if (!(open_flags & (VEX_OPEN_TRACK(0) << k))) continue;
-    auto t = OpenTrack(p, k, open_flags);
+    std::unique_ptr<Track> t;
+    try {
+      t = OpenTrack(p, k, open_flags);
+    } catch (const std::bad_alloc &) {
+      // A track is optional: without memory for it the movie plays without it.
+    }
     if (!t) continue;
     p.sound.tracks[k] = std::move(t);
     if (p.sound.master < 0) {
@@ -237,7 +245,7 @@ void CloseTracks(DecoderState &p) {
   p.sound.packet_trees.reset();
 }
 
-bool SetSound(DecoderState &p, bool on) {
+bool SetSound(DecoderState &p, bool on, bool force_lead) {
   TrackSet &set = p.sound;
   if (!on) {
     if (set.paused) return true;
@@ -251,15 +259,24 @@ bool SetSound(DecoderState &p, bool on) {
     return true;
   }
   if (!set.paused) return true;
-  const bool at_start = p.vex->CurrentFrame == 0;
+  // Resumed where it paused, the sound goes on with what the pause took back (nothing
+  // was written since). After a step to another frame that sound no longer belongs,
+  // so the device starts on a lead of silence instead, unless playing starts afresh
+  // at frame 0.
+  const bool same_frame = p.vex->CurrentFrame == set.pause_frame && !force_lead;
+  const bool lead = !same_frame && p.vex->CurrentFrame != 0;
   for (auto &t : set.tracks) {
     if (!t) continue;
     t->back_end->PlayedPosition(t->out);
-    // The device starts again on a lead of silence; the next frame is due after it.
-    if (!(at_start && t->queued == 0)) {
+    if (same_frame) {
+      RestoreDropped(t->out);
+      t->queued += t->out.pending.load(std::memory_order_acquire);
+    } else if (lead) {
       uint32_t n = std::min(t->silence_lead, FreeBytes(*t));
       WriteSilence(*t, n - n % t->out.frame_bytes());
     }
+    t->out.dropped = 0;
+    // The next frame is due once what is now pending has played.
     t->late_acc = uint64_t{t->out.device_bytes_per_second()} * kLateStartFactor;
     t->wait_acc = 0;
     t->clock_base = t->queued;
@@ -273,7 +290,8 @@ uint32_t DecodeChunkInto(DecoderState &p, int k, std::span<uint8_t> out) {
   Track *t = p.sound.tracks[k].get();
   const Chunk &c = p.chunks[k];
   if (!t || !c.data) return 0;
-  uint32_t s = std::min<uint32_t>(ChunkOutputBytes(*t, c), static_cast<uint32_t>(out.size()));
+  uint32_t s = static_cast<uint32_t>(std::min<uint64_t>(ChunkOutputBytes(*t, c), out.size()));
+  s -= s % t->out.frame_bytes();
   if (s == 0) return 0;
   RingWriter w(out.first(s), 0);
   WriteChunk(p, *t, c, s, w);

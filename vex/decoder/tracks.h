@@ -71,10 +71,15 @@ bool MayShow(DecoderState &p);
 // Back to the start (frame 0): rings emptied, accumulators cleared.
 void ResetTracks(DecoderState &p);
 void CloseTracks(DecoderState &p);
-// Pause (false) or resume (true); false when resuming failed.
-bool SetSound(DecoderState &p, bool on);
-// Decodes a chunk of track k into out (out.size() bytes at most); returns the count.
+// Pause (false) or resume (true); false when resuming failed. A resume at the frame
+// where the sound paused continues the sound; at another frame, or with force_lead,
+// the device starts on a lead of silence.
+bool SetSound(DecoderState &p, bool on, bool force_lead = false);
+// Decodes a chunk of track k into out (whole sample frames, out.size() bytes at most);
+// returns the count.
 uint32_t DecodeChunkInto(DecoderState &p, int k, std::span<uint8_t> out);
+// Bytes per second of a track by its header word (rate x channels x bytes per sample).
+uint64_t HeaderBytesPerSecond(uint32_t track_info);
 // Bytes a chunk of the track decodes to.
 uint32_t ChunkOutputBytes(const Track &t, const Chunk &c);
 

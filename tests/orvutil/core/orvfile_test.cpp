@@ -212,6 +212,16 @@ TEST_F(OrvFileTest, GetLineTrimsLineEndsAndHonoursTheSize) {
   ORVFileClose(f);
 }
 
+TEST_F(OrvFileTest, GetLineOnANullOrClosedHandleDoesNothing) {
+  char line[8] = "keep";
+  EXPECT_EQ(ORVFileGetLine(nullptr, line, sizeof line), nullptr);
+  EXPECT_STREQ(line, "keep");
+  ORVFile closed{};
+  closed.os_handle = -1;  // the mark of a closed file
+  EXPECT_EQ(ORVFileGetLine(&closed, line, sizeof line), nullptr);
+  EXPECT_STREQ(line, "keep");
+}
+
 TEST_F(OrvFileTest, SmallFileIsServedFromTheBuffer) {
   std::string path = Path("ten");
   WriteBytes(path, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});

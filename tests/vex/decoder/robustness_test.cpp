@@ -58,6 +58,10 @@ TEST(DamagedFiles, OpenFailsWithItsReason) {
       {"not a movie", [](auto &b) { b[3] = '3'; }, kMsgNotVexor},
       {"header cut", [](auto &b) { b.erase(b.begin() + 60, b.end()); }, kMsgNotVexor},
       {"no frames", [](auto &b) { Put32(b, 12, 0); }, kMsgBadTables},
+      {"largest frame", [](auto &b) { Put32(b, 4, 16384), Put32(b, 8, 16384), Put32(b, 20, 4); }, "opened"},
+      {"frame too wide", [](auto &b) { Put32(b, 4, 16385); }, kMsgFrameTooLarge},
+      {"frame too tall", [](auto &b) { Put32(b, 8, 65532); }, kMsgFrameTooLarge},
+      {"doubled height would wrap", [](auto &b) { Put32(b, 8, 0x80000004u), Put32(b, 20, 4); }, kMsgFrameTooLarge},
       {"tables past the end", [](auto &b) { Put32(b, 12, 1000); }, kMsgTooShort},
       // Found by fuzzing: the ring frame made the record count wrap to 0.
       {"frame count wraps with the ring frame", [](auto &b) {
