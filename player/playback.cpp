@@ -39,11 +39,13 @@ DisplayType RequestedType(uint32_t window_flags) {
   }
 }
 
+// Any switch value is taken; a size beyond what a display can be is held just past
+// that limit, so that the display refuses it rather than the product overflowing.
 int Stretched(int32_t setting, int movie, int screen) {
   if (setting == 0) return movie;
   if (setting == -1) return screen;
-  if (setting < 0) return movie * -setting;
-  return setting;
+  const int64_t size = setting < 0 ? int64_t{movie} * -int64_t{setting} : setting;
+  return static_cast<int>(std::min<int64_t>(size, kMaxOutputSide + 1));
 }
 
 }  // namespace
@@ -71,9 +73,7 @@ void Playback::Run() {
     if (!PlayMovie(movies_[i], end)) break;
     quit = end == MovieEnd::kQuit;
     if (several && i + 1 == movies_.size() && !quit) {
-      int32_t was = loops_left_;
-      if (loops_left_ != kEndless) --loops_left_;
-      if (was != 1) i = static_cast<size_t>(-1);  // the list again from its start
+      if (CountDownLoop(loops_left_)) i = static_cast<size_t>(-1);  // the list again from its start
     }
   }
   if (closing_ && movie_opened_ && !closing_played_) PlayClosingMovie();
@@ -155,6 +155,7 @@ bool Playback::PrepareDisplay(const Vex &vex) {
     return true;
   }
   display_.reset();
+  if (std::max(request.output_width, request.output_height) > kMaxOutputSide) return false;
   window_.Present({request.output_width, request.output_height});
   display_ = Display::Create(window_.sdl_window(), request);
   if (!display_) return false;
@@ -183,9 +184,7 @@ Playback::MovieEnd Playback::PlayFrames(Vex &vex) {
     if (vex.CurrentFrame != last) {
       VexAdvance(&vex);
     } else if (movies_.size() == 1) {
-      int32_t was = loops_left_;
-      if (loops_left_ != kEndless) --loops_left_;
-      if (was != 1) {
+      if (CountDownLoop(loops_left_)) {
         VexAdvance(&vex);
       } else {
         finished = true;

@@ -58,6 +58,7 @@ std::unique_ptr<Display> Display::Create(SDL_Window *window, const DisplayReques
   DisplayRequest r = request;
   if (r.output_width <= 0) r.output_width = r.movie_width;
   if (r.output_height <= 0) r.output_height = r.movie_height;
+  if (std::max({r.movie_width, r.movie_height, r.output_width, r.output_height}) > kMaxOutputSide) return nullptr;
 
   switch (r.type) {
     case DisplayType::kFullScreen320x240:

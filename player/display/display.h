@@ -23,6 +23,10 @@
 
 namespace orv::player {
 
+// The longest side of a buffer or of its output that a display is made for; a
+// request beyond it is refused like any display that cannot be made.
+inline constexpr int kMaxOutputSide = 16384;
+
 enum class DisplayType : int {
   kAutomatic = 0,
   kFullScreen320x240 = 1,
