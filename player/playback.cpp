@@ -31,9 +31,9 @@ DisplayType RequestedType(uint32_t window_flags) {
   if (v <= window_flag::kDisplayTypeBase || v > window_flag::kDisplayTypeBase + 4) return DisplayType::kAutomatic;
   switch (v - window_flag::kDisplayTypeBase) {
     case 1: return DisplayType::kFullScreen320x240;
-    case 2:
-      return (window_flags & window_flag::kDoubleBuffer) ? DisplayType::kFullScreen320x200
-                                                         : DisplayType::kFullScreenDirect;
+    // Without /B the direct-video-memory type was asked for; there is no such memory
+    // here, and the full-screen 320x200 display shows the same picture.
+    case 2: return DisplayType::kFullScreen320x200;
     case 3: return DisplayType::kStandardDibs;
     default: return DisplayType::kDibSection;
   }
@@ -71,12 +71,13 @@ void Playback::Run() {
   for (size_t i = 0; i < movies_.size() && !quit; ++i) {
     MovieEnd end = MovieEnd::kFinished;
     if (!PlayMovie(movies_[i], end)) break;
-    quit = end == MovieEnd::kQuit;
+    quit = end == MovieEnd::kQuit || end == MovieEnd::kTerminate;
+    terminated_ = end == MovieEnd::kTerminate;
     if (several && i + 1 == movies_.size() && !quit) {
       if (CountDownLoop(loops_left_)) i = static_cast<size_t>(-1);  // the list again from its start
     }
   }
-  if (closing_ && movie_opened_ && !closing_played_) PlayClosingMovie();
+  if (closing_ && movie_opened_ && !closing_played_ && !display_failed_ && !terminated_) PlayClosingMovie();
   display_.reset();
   sound_.reset();
   if (settings_.show_summary && summary_ && summary_->summary.FramesPlayed > 0)
@@ -95,6 +96,7 @@ bool Playback::PlayMovie(const MovieName &name, MovieEnd &end) {
   if (observer_.movie_opened) observer_.movie_opened(name);
   Vex &vex = *movie.vex();
   if (!PrepareDisplay(vex)) {
+    display_failed_ = true;
     ShowError("Error opening graphics buffer.");
     return false;
   }
@@ -250,7 +252,9 @@ Playback::MovieEnd Playback::HandleKey(uint8_t code, Vex &vex) {
 Playback::MovieEnd Playback::Wait(Vex &vex) {
   for (;;) {
     if (ClosingMovieClicked()) return MovieEnd::kNext;
-    if (window_.KeyWaiting()) {
+    const bool key_waiting = window_.KeyWaiting();
+    if (window_.TerminateRequested()) return MovieEnd::kTerminate;
+    if (key_waiting) {
       MovieEnd end = HandleKey(window_.TakeKey(), vex);
       if (end != MovieEnd::kFinished) return end;
     }

@@ -50,6 +50,7 @@ void PlayerWindow::Present(Extent client) {
   SDL_RaiseWindow(window);
   SDL_SetWindowInputFocus(window);
   has_focus_ = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  ever_focused_ = ever_focused_ || has_focus_;
 }
 
 void PlayerWindow::SetCaption(const std::string &caption) { SDL_SetWindowTitle(window_.get(), caption.c_str()); }
@@ -68,7 +69,7 @@ uint8_t PlayerWindow::TakeKey() {
   PumpEvents();
   while (input_.empty()) {
     SDL_Event event;
-    if (!SDL_WaitEvent(&event)) {
+    if (terminate_requested_ || !SDL_WaitEvent(&event)) {
       // No events can come any more: the only sensible answer is to end.
       input_.Push(key::kCloseRequest);
       break;
@@ -94,7 +95,9 @@ void PlayerWindow::HandleEvent(const SDL_Event &event) {
       if (event.window.windowID == id()) HandleWindowEvent(event.window);
       break;
     case SDL_QUIT:
-      input_.Push(key::kCloseRequest);
+      // The close box arrives as a window event; with the last window's close
+      // hint off, a quit event here comes from SIGINT or SIGTERM.
+      terminate_requested_ = true;
       break;
     default:
       break;
@@ -107,7 +110,7 @@ void PlayerWindow::HandleWindowEvent(const SDL_WindowEvent &event) {
       input_.Push(key::kCloseRequest);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      has_focus_ = true;
+      has_focus_ = ever_focused_ = true;
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       has_focus_ = false;

@@ -51,7 +51,14 @@ class PlayerWindow {
   // Handles waiting events, then takes the oldest code, waiting for one if need be.
   uint8_t TakeKey();
 
-  bool HasFocus() const { return has_focus_; }
+  // True while the window has the focus, and also until it first gets it: a window
+  // the system never gives the focus (no window manager, one that keeps new windows
+  // from taking it) plays as if it had it. Only a focus that was had and lost is lost.
+  bool HasFocus() const { return has_focus_ || !ever_focused_; }
+  // A terminal signal (interrupt, terminate) arrived: the player ends, whatever the
+  // disabled controls say. The close box is a key code instead (241), which /U4
+  // disables.
+  bool TerminateRequested() const { return terminate_requested_; }
   uint32_t left_clicks() const { return input_.left_clicks(); }
   uint32_t right_clicks() const { return input_.right_clicks(); }
 
@@ -81,6 +88,8 @@ class PlayerWindow {
   int32_t y_;
   bool hide_cursor_;
   bool has_focus_ = false;
+  bool ever_focused_ = false;
+  bool terminate_requested_ = false;
   InputQueue input_;
   std::function<void()> paint_;
 };
