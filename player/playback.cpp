@@ -79,6 +79,7 @@ void Playback::Run() {
   }
   if (closing_ && movie_opened_ && !closing_played_ && !display_failed_ && !terminated_) PlayClosingMovie();
   display_.reset();
+  window_.LeaveDisplayMode();
   sound_.reset();
   if (settings_.show_summary && summary_ && summary_->summary.FramesPlayed > 0)
     ShowInformation(kSummaryTitle, SummaryText(*summary_));
@@ -93,6 +94,9 @@ bool Playback::PlayMovie(const MovieName &name, MovieEnd &end) {
     return false;
   }
   movie_opened_ = true;
+  // A display resolution asked for: the screen takes that mode for the playback, or
+  // stays as it is where the display has no such mode.
+  if (const auto size = DisplayResolutionSize(settings_.display_resolution)) window_.EnterDisplayMode(*size);
   if (observer_.movie_opened) observer_.movie_opened(name);
   Vex &vex = *movie.vex();
   if (!PrepareDisplay(vex)) {
@@ -124,7 +128,10 @@ bool Playback::PlayMovie(const MovieName &name, MovieEnd &end) {
 Extent Playback::OutputSize(int movie_width, int movie_height) const {
   SDL_DisplayMode mode{};
   int screen_w = movie_width, screen_h = movie_height;
-  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+  if (const auto &screen = window_.display_mode()) {
+    screen_w = screen->width;
+    screen_h = screen->height;
+  } else if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
     screen_w = mode.w;
     screen_h = mode.h;
   }
@@ -144,6 +151,13 @@ DisplayRequest Playback::RequestFor(int width, int height) const {
   Extent out = OutputSize(width, height);
   r.output_width = out.width;
   r.output_height = out.height;
+  if (const auto &screen = window_.display_mode()) {
+    // The window is the whole screen of the mode: the picture goes where the window
+    // would have gone (centred unless /X, /Y say otherwise).
+    const Point place = ClientPosition(settings_.x, settings_.y, *screen, out, {0, 0});
+    r.origin_x = place.x;
+    r.origin_y = place.y;
+  }
   return r;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "player/input_queue.h"
@@ -41,6 +42,16 @@ class PlayerWindow {
   // settings; -1 centres), shows it, brings it to the front and gives it the focus.
   void Present(Extent client);
   void SetCaption(const std::string &caption);
+
+  // Switches the screen to a full-screen display mode of exactly this size for the
+  // window, as a display resolution switch asks; false, with nothing changed, when the
+  // display has no such mode or cannot change modes. While the mode holds, the window
+  // covers the screen and Present leaves its size alone.
+  bool EnterDisplayMode(Extent size);
+  // Back to the desktop's own mode and the window as it was.
+  void LeaveDisplayMode();
+  // The screen size of the mode entered, if one is.
+  const std::optional<Extent> &display_mode() const { return display_mode_; }
   // Called when the window needs its whole client area drawn again.
   void SetPaintHandler(std::function<void()> paint) { paint_ = std::move(paint); }
 
@@ -90,6 +101,7 @@ class PlayerWindow {
   bool has_focus_ = false;
   bool ever_focused_ = false;
   bool terminate_requested_ = false;
+  std::optional<Extent> display_mode_;
   InputQueue input_;
   std::function<void()> paint_;
 };

@@ -42,6 +42,12 @@ Point ClientPosition(int32_t x, int32_t y, Extent screen, Extent client, Point f
   return {Along(x, screen.width, client.width, frame_offset.x), Along(y, screen.height, client.height, frame_offset.y)};
 }
 
+std::optional<Extent> DisplayResolutionSize(int32_t setting) {
+  constexpr Extent kSizes[] = {{640, 400}, {640, 480}, {800, 600}, {1024, 768}};
+  if (setting < 1 || setting > 4) return std::nullopt;
+  return kSizes[setting - 1];
+}
+
 int SnapToEight(int x) {
   constexpr int kStep = 8;
   const int shifted = x + kStep / 2;

@@ -241,6 +241,67 @@ TEST_F(PlaybackTest, AGraphicsBufferFailureShowsOneBoxAndNoClosingMovie) {
   }
 }
 
+// /D switches the screen to a full-screen mode of that size for the playback, with
+// the picture centred on it, and back at the end. The dummy display has one mode,
+// 1024x768 (/D4); for any other resolution nothing changes.
+TEST_F(PlaybackTest, DisplayResolutionIsAFullScreenModeWhilePlaying) {
+  std::string a = MakeMovie("a", 2);
+  struct Seen {
+    Uint32 flags = 0;
+    int surface_w = 0, surface_h = 0;
+    uint64_t lit_outside = 0, lit_inside = 0;
+  };
+  const auto play = [&](const std::string &switches) {
+    Seen seen;
+    Play(a + " /J " + switches, [&](const std::string &, uint32_t frame) {
+      if (frame != 1) return;
+      seen.flags = SDL_GetWindowFlags(window_->sdl_window());
+      SDL_Surface *surface = SDL_GetWindowSurface(window_->sdl_window());
+      ASSERT_TRUE(surface);
+      seen.surface_w = surface->w;
+      seen.surface_h = surface->h;
+      const SDL_Rect picture{(surface->w - 32) / 2, (surface->h - 16) / 2, 32, 16};
+      for (int y = 0; y < surface->h; ++y) {
+        const auto *row = static_cast<const uint8_t *>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
+        for (int x = 0; x < surface->w; ++x) {
+          uint32_t pixel = 0;
+          std::memcpy(&pixel, row + x * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
+          const SDL_Point at{x, y};
+          ((SDL_PointInRect(&at, &picture) ? seen.lit_inside : seen.lit_outside)) += (pixel & 0xFFFFFF) != 0;
+        }
+      }
+    });
+    return seen;
+  };
+  const Seen d4 = play("/D4");
+  EXPECT_EQ(d4.flags & SDL_WINDOW_FULLSCREEN_DESKTOP, static_cast<Uint32>(SDL_WINDOW_FULLSCREEN));
+  EXPECT_EQ(d4.surface_w, 1024);
+  EXPECT_EQ(d4.surface_h, 768);
+  EXPECT_EQ(d4.lit_outside, 0u);
+  EXPECT_GT(d4.lit_inside, 0u);
+  const Seen d2 = play("/D2");
+  EXPECT_EQ(d2.flags & SDL_WINDOW_FULLSCREEN, 0u);
+  EXPECT_EQ(d2.surface_w, 32);
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+// After the playback the desktop mode and the window come back.
+TEST_F(PlaybackTest, DisplayResolutionIsRestoredAtTheEnd) {
+  std::string a = MakeMovie("a", 1);
+  ParseEnvironment environment = SystemParseEnvironment();
+  ParsedCommandLine parsed = ParseCommandLine(CommandText(a + " /J /D4", environment.exists), environment);
+  ASSERT_TRUE(parsed.ok);
+  window_ = PlayerWindow::Create(parsed.settings);
+  ASSERT_TRUE(window_);
+  {
+    Playback playback(parsed.settings, parsed.movies, *window_);
+    playback.Run();
+  }
+  EXPECT_FALSE(window_->display_mode());
+  EXPECT_EQ(SDL_GetWindowFlags(window_->sdl_window()) & SDL_WINDOW_FULLSCREEN, 0u);
+  window_.reset();
+}
+
 TEST_F(PlaybackTest, FramesArePacedByTheMovieRate) {
   std::string a = MakeMovie("a", 5);
   uint64_t start = clock_.Nanos();
