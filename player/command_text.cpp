@@ -3,14 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <limits>
 
 #include "player/player_texts.h"
 
 namespace orv::player {
 namespace {
 
-constexpr int64_t kLargestMagnitude = std::numeric_limits<int32_t>::max();
+// Past every 32-bit value, yet far from overflowing the sum below.
+constexpr int64_t kLargestMagnitude = int64_t{1} << 32;
 
 constexpr char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
@@ -40,6 +40,11 @@ bool NamesFileAsGiven(std::string_view token, const FileExists &exists) {
 bool PathIsExistingFile(const std::string &path) {
   struct stat info {};
   return !path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool PathIsDirectory(const std::string &path) {
+  struct stat info {};
+  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 size_t FileNameLength(std::string_view token, const FileExists &exists) {
@@ -95,6 +100,15 @@ void CommandText::Append(const CommandText &other) {
   names_ += other.names_;
 }
 
+void CommandText::MarkAsNames(const FileExists &exists) {
+  if (FileNameLength(text_, exists) == text_.size()) {
+    names_.assign(text_.size(), 1);
+    return;
+  }
+  // The commas stay unmarked: they separate the names of a list.
+  for (size_t i = 0; i < text_.size(); ++i) names_[i] = text_[i] == ',' ? 0 : 1;
+}
+
 void CommandText::Erase(size_t position, size_t count) {
   text_.erase(position, count);
   names_.erase(position, count);
@@ -132,7 +146,7 @@ bool CommandText::TakeFlag(char letter) {
   return false;
 }
 
-std::optional<int32_t> CommandText::TakeNumber(char letter) {
+std::optional<int64_t> CommandText::TakeNumber(char letter) {
   for (size_t at = FindSwitch(letter, 0, text_.size()); at != std::string::npos;
        at = FindSwitch(letter, at + 1, text_.size())) {
     size_t p = at + 2;
@@ -144,7 +158,7 @@ std::optional<int32_t> CommandText::TakeNumber(char letter) {
       magnitude = std::min(magnitude * 10 + (text_[p] - '0'), kLargestMagnitude);
     }
     Erase(at, p - at);
-    return static_cast<int32_t>(negative ? -magnitude : magnitude);
+    return negative ? -magnitude : magnitude;
   }
   return std::nullopt;
 }

@@ -19,6 +19,8 @@ namespace orv::player {
 // Whether a path names an existing file (anything but a directory).
 using FileExists = std::function<bool(const std::string &path)>;
 bool PathIsExistingFile(const std::string &path);
+// Whether a path names an existing directory.
+bool PathIsDirectory(const std::string &path);
 
 // A blank separates tokens: the control codes and the space. Bytes of 128 and above
 // belong to names (file names here are UTF-8).
@@ -42,6 +44,9 @@ class CommandText {
 
   // Adds other after a blank (no blank when either text is empty).
   void Append(const CommandText &other);
+  // Marks the whole text as names, one per comma-separated piece (the whole text
+  // when it names a file as it is): a program argument that holds no switches.
+  void MarkAsNames(const FileExists &exists);
   void Erase(size_t position, size_t count);
   void Trim();
 
@@ -49,8 +54,9 @@ class CommandText {
   // by the end: removes those two characters and returns true.
   bool TakeFlag(char letter);
   // The first slash and letter followed by digits or a minus sign and digits: removes
-  // it with all its digits and returns the value, held within +-(2^31 - 1).
-  std::optional<int32_t> TakeNumber(char letter);
+  // it with all its digits and returns the value. Values beyond 32 bits come back
+  // held at +-2^32, out of every 32-bit range, so that the caller can refuse them.
+  std::optional<int64_t> TakeNumber(char letter);
   // Each slash, minus sign and letter removes every earlier slash and that letter with
   // its argument, then itself; a slash and minus sign at the very end are cut off.
   void CancelMinusSwitches();

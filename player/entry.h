@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 
 #include "player/command_line.h"
 #include "player/host_channel.h"
@@ -11,10 +12,20 @@
 
 namespace orv::player {
 
+// What an argument asked for in place of playing: "--help" or "-h" the usage text,
+// "--version" the version line.
+enum class InfoRequest { kNone, kHelp, kVersion };
+InfoRequest FindInfoRequest(std::span<const char *const> arguments);
+
+// The version line "--version" prints.
+std::string VersionText();
+
 struct EntryResult {
-  // When parsed.ok is false the usage message has been shown and nothing is played.
+  // When parsed.ok is false nothing is played: the usage message has been shown, or
+  // info asked for the help or the version (which the caller shows).
   ParsedCommandLine parsed;
   std::optional<HostChannel> host;
+  InfoRequest info = InfoRequest::kNone;
 };
 
 // arguments are the program's arguments without its own name. default_text and
@@ -23,8 +34,12 @@ EntryResult StartPlayer(std::span<const char *const> arguments, std::string_view
                         std::string_view string_area_text, const ParseEnvironment &environment,
                         int host_reply_timeout_ms = kDefaultHostReplyTimeoutMs);
 // The same with the program's own areas, profile and file system; the program's
-// message boxes are SDL's from then on.
+// message boxes are SDL's from then on. The help goes to a box where there is a
+// display and to standard output where there is none; the version to standard output.
 EntryResult StartPlayer(std::span<const char *const> arguments);
+
+// The usage text for a terminal: lines ending in a line feed alone.
+std::string UsageForTerminal();
 
 // After the loop: the report to a host that is still there and wants it.
 void FinishPlayer(EntryResult &entry);

@@ -43,18 +43,22 @@ class ListReader {
   }
 
  private:
-  // A name given whole: in quotes, or a token naming a file.
+  // A name given whole: in quotes, or a token naming a file, or a program argument.
+  // Only a quote closed within the marked characters encloses a name: an argument's
+  // own quote character is part of its name.
   std::string TakeName() {
     const std::string &s = text_.text();
+    size_t end = at_;
+    while (end < s.size() && text_.IsNameAt(end)) ++end;
     const size_t close = s[at_] == '"' ? s.find('"', at_ + 1) : std::string::npos;
-    if (close != std::string::npos) {
+    if (close != std::string::npos && close < end) {
       std::string name = s.substr(at_ + 1, close - at_ - 1);
       at_ = close + 1;
       return name;
     }
     const size_t start = at_;
-    while (at_ < s.size() && text_.IsNameAt(at_)) ++at_;
-    return s.substr(start, at_ - start);
+    at_ = end;
+    return s.substr(start, end - start);
   }
 
   // Any other name: a quoted string, or the characters up to a blank or comma. A quote

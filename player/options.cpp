@@ -1,6 +1,8 @@
 #include "player/options.h"
 
 #include <array>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "platform/profile.h"
@@ -15,6 +17,25 @@ using SwitchReader = bool (*)(CommandText &, Settings &);
 
 bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
+// A numeric switch into value (left empty when the switch is absent); false refuses
+// a number that does not fit in 32 bits.
+bool TakeValue(CommandText &text, char letter, std::optional<int32_t> &value) {
+  value.reset();
+  const auto number = text.TakeNumber(letter);
+  if (!number) return true;
+  if (*number < std::numeric_limits<int32_t>::min() || *number > std::numeric_limits<int32_t>::max()) return false;
+  value = static_cast<int32_t>(*number);
+  return true;
+}
+
+// A numeric switch stored as given.
+bool ReadNumber(CommandText &text, char letter, int32_t &setting) {
+  std::optional<int32_t> value;
+  if (!TakeValue(text, letter, value)) return false;
+  if (value) setting = *value;
+  return true;
+}
+
 void SetBits(uint32_t &word, uint32_t bits, bool on) { word = on ? (word | bits) : (word & ~bits); }
 
 template <bool Settings::*Field>
@@ -24,27 +45,11 @@ bool ReadFlag(CommandText &text, Settings &settings, char letter) {
 }
 
 // x or y: a screen position, or -1 to centre.
-bool ReadPosition(CommandText &text, char letter, int32_t &position) {
-  const auto value = text.TakeNumber(letter);
-  if (!value) return true;
-  if (!InRange(*value, -kMaxWindowCoordinate, kMaxWindowCoordinate)) return false;
-  position = *value;
-  return true;
-}
-
+bool ReadX(CommandText &text, Settings &s) { return ReadNumber(text, 'X', s.x); }
+bool ReadY(CommandText &text, Settings &s) { return ReadNumber(text, 'Y', s.y); }
 // Width or height: pixels, -1 for the screen, -n for n times the movie.
-bool ReadStretch(CommandText &text, char letter, int32_t &stretch) {
-  const auto value = text.TakeNumber(letter);
-  if (!value) return true;
-  if (!InRange(*value, -kMaxStretchFactor, kMaxStretchPixels)) return false;
-  stretch = *value;
-  return true;
-}
-
-bool ReadX(CommandText &text, Settings &s) { return ReadPosition(text, 'X', s.x); }
-bool ReadY(CommandText &text, Settings &s) { return ReadPosition(text, 'Y', s.y); }
-bool ReadW(CommandText &text, Settings &s) { return ReadStretch(text, 'W', s.stretch_width); }
-bool ReadH(CommandText &text, Settings &s) { return ReadStretch(text, 'H', s.stretch_height); }
+bool ReadW(CommandText &text, Settings &s) { return ReadNumber(text, 'W', s.stretch_width); }
+bool ReadH(CommandText &text, Settings &s) { return ReadNumber(text, 'H', s.stretch_height); }
 
 bool ReadB(CommandText &text, Settings &s) {
   if (text.TakeFlag('B')) s.window_flags |= window_flag::kDoubleBuffer;
@@ -58,27 +63,25 @@ bool ReadC(CommandText &text, Settings &s) {
 
 bool ReadO(CommandText &text, Settings &s) { return ReadFlag<&Settings::sound_only>(text, s, 'O'); }
 
+// The speed is an unsigned word: a negative number is taken as its bits.
 bool ReadM(CommandText &text, Settings &s) {
-  const auto speed = text.TakeNumber('M');
+  std::optional<int32_t> speed;
+  if (!TakeValue(text, 'M', speed)) return false;
   if (!speed) return true;
-  if (*speed < 0) return false;
   s.read_speed = static_cast<uint32_t>(*speed);
   SetBits(s.open_flags, open_flag::kReadSpeed, *speed != 0);
   return true;
 }
 
-bool ReadE(CommandText &text, Settings &s) {
-  const auto bytes = text.TakeNumber('E');
-  if (!bytes) return true;
-  if (!InRange(*bytes, kAutomatic, kMaxExtraBuffer)) return false;
-  s.extra_buffer = *bytes;
-  return true;
-}
+// -1 lets the decoder choose; any other value goes to the decoder as given.
+bool ReadE(CommandText &text, Settings &s) { return ReadNumber(text, 'E', s.extra_buffer); }
 
-// /L alone: endless; /L0 keeps the setting.
+// /L alone: endless; /L0 keeps the setting. Counts below -1 count down as the loop
+// word does (see CountDownLoop in settings.h).
 bool ReadL(CommandText &text, Settings &s) {
-  if (const auto count = text.TakeNumber('L')) {
-    if (*count < kEndless) return false;
+  std::optional<int32_t> count;
+  if (!TakeValue(text, 'L', count)) return false;
+  if (count) {
     if (*count != 0) s.loop_count = *count;
   } else if (text.TakeFlag('L')) {
     s.loop_count = kEndless;
@@ -105,7 +108,9 @@ bool ReadG(CommandText &text, Settings &s) {
 
 // Bit k plays sound track k; bits past the seventh track mean nothing.
 bool ReadT(CommandText &text, Settings &s) {
-  if (const auto tracks = text.TakeNumber('T')) {
+  std::optional<int32_t> tracks;
+  if (!TakeValue(text, 'T', tracks)) return false;
+  if (tracks) {
     const uint32_t mask = static_cast<uint32_t>(*tracks) & open_flag::kTrackMask;
     s.open_flags = (s.open_flags & ~open_flag::kAllTracks) | (mask << open_flag::kFirstTrackBit);
   }
@@ -116,7 +121,8 @@ bool ReadT(CommandText &text, Settings &s) {
 // forced mode.
 bool ReadA(CommandText &text, Settings &s) {
   constexpr int32_t kIgnoredFrom = 255;
-  const auto mode = text.TakeNumber('A');
+  std::optional<int32_t> mode;
+  if (!TakeValue(text, 'A', mode)) return false;
   if (!mode || *mode >= kIgnoredFrom) return true;
   s.open_flags &= ~open_flag::kNormalLines;
   if (InRange(*mode, 1, 3)) s.open_flags |= static_cast<uint32_t>(*mode) * open_flag::kInterlaced;
@@ -129,7 +135,9 @@ bool ReadA(CommandText &text, Settings &s) {
 bool ReadF(CommandText &text, Settings &s) {
   constexpr int32_t kLongestMillisecondForm = -1500;
   constexpr int32_t kTimeUnitsPerMillisecond = 100;
-  if (const auto rate = text.TakeNumber('F')) {
+  std::optional<int32_t> rate;
+  if (!TakeValue(text, 'F', rate)) return false;
+  if (rate) {
     if (*rate > 0 || *rate < kLongestMillisecondForm) {
       s.frame_rate = *rate;
     } else {
@@ -145,7 +153,9 @@ bool ReadF(CommandText &text, Settings &s) {
 }
 
 bool ReadU(CommandText &text, Settings &s) {
-  if (const auto controls = text.TakeNumber('U')) {
+  std::optional<int32_t> controls;
+  if (!TakeValue(text, 'U', controls)) return false;
+  if (controls) {
     s.disabled_controls = static_cast<uint32_t>(*controls) & control::kAll;
   }
   return true;
@@ -158,6 +168,7 @@ bool ReadZ(CommandText &text, Settings &s) { return ReadFlag<&Settings::direct_s
 bool ReadJ(CommandText &text, Settings &s) { return ReadFlag<&Settings::play_without_focus>(text, s, 'J'); }
 
 // Thousands: hide the cursor; hundreds: always on top; the rest: the frame style.
+// Negative values keep the remainders' signs, so they give no frame style.
 bool ReadI(CommandText &text, Settings &s) {
   constexpr std::array<uint32_t, 5> kStyleBits = {
       0,
@@ -166,9 +177,9 @@ bool ReadI(CommandText &text, Settings &s) {
       window_flag::kNoCaption,                                                           // 3 no caption
       window_flag::kNoDialogFrame | window_flag::kNoCaption,                             // 4 nothing
   };
-  auto style = text.TakeNumber('I');
+  std::optional<int32_t> style;
+  if (!TakeValue(text, 'I', style)) return false;
   if (!style) return true;
-  if (*style < 0) return false;
   if (*style >= 1000) s.hide_cursor = true;
   const int32_t value = *style % 1000;
   s.window_flags &= ~window_flag::kStyleMask;
@@ -178,18 +189,18 @@ bool ReadI(CommandText &text, Settings &s) {
   return true;
 }
 
+// The mode is a byte: its low eight bits are kept. Only 1 and 2 mean something.
 bool ReadR(CommandText &text, Settings &s) {
-  const auto mode = text.TakeNumber('R');
-  if (!mode) return true;
-  if (!InRange(*mode, 0, kMaxRemapMode)) return false;
-  s.remap_mode = static_cast<uint8_t>(*mode);
+  std::optional<int32_t> mode;
+  if (!TakeValue(text, 'R', mode)) return false;
+  if (mode) s.remap_mode = static_cast<uint8_t>(*mode);
   return true;
 }
 
 bool ReadV(CommandText &text, Settings &s) {
-  const auto type = text.TakeNumber('V');
+  std::optional<int32_t> type;
+  if (!TakeValue(text, 'V', type)) return false;
   if (!type) return true;
-  if (*type < 0) return false;
   switch (*type & video_switch::kAdditionMask) {
     case video_switch::kNoDirectDraw: s.window_flags |= window_flag::kNoDirectDraw; break;
     case video_switch::kSmoothing: s.window_flags |= window_flag::kSmoothing; break;
@@ -204,13 +215,8 @@ bool ReadV(CommandText &text, Settings &s) {
   return true;
 }
 
-bool ReadD(CommandText &text, Settings &s) {
-  const auto resolution = text.TakeNumber('D');
-  if (!resolution) return true;
-  if (!InRange(*resolution, 0, kMaxDisplayResolution)) return false;
-  s.display_resolution = *resolution;
-  return true;
-}
+// 1..4 name a resolution; other values change nothing.
+bool ReadD(CommandText &text, Settings &s) { return ReadNumber(text, 'D', s.display_resolution); }
 
 constexpr std::array<SwitchReader, 28> kParseOrder = {
     ReadX, ReadY, ReadB, ReadC, ReadO, ReadM, ReadE, ReadL, ReadP, ReadN,
@@ -238,7 +244,8 @@ void AddQuickPlayEntry(CommandText &text, const ParseEnvironment &environment) {
 }  // namespace
 
 ParseEnvironment SystemParseEnvironment() {
-  return {[] { return platform::ProfileString(kProfileSection, kProfileQuickPlayKey, ""); }, PathIsExistingFile};
+  return {[] { return platform::ProfileString(kProfileSection, kProfileQuickPlayKey, ""); }, PathIsExistingFile,
+          PathIsDirectory};
 }
 
 bool ParseSwitches(CommandText &text, const ParseEnvironment &environment, Settings &settings) {

@@ -12,14 +12,9 @@
 
 namespace orv::player {
 
-// Limits beyond which a value is refused with the usage message: no window, stretch
-// or buffer of such a size can be what was meant.
-inline constexpr int32_t kMaxWindowCoordinate = 16384;
-inline constexpr int32_t kMaxStretchPixels = 16384;
-inline constexpr int32_t kMaxStretchFactor = 16;
-inline constexpr int32_t kMaxExtraBuffer = 1 << 30;
-inline constexpr int32_t kMaxDisplayResolution = 4;
-inline constexpr int32_t kMaxRemapMode = 2;
+// Every value the switches take is used as given; only a number that does not fit in
+// 32 bits is refused with the usage message. Sizes that no display can show fail
+// later, as a display that cannot be made ("Error opening graphics buffer.").
 // The whole command line, default text and profile entry included.
 inline constexpr size_t kMaxCommandLength = 32768;
 // At most this much of the profile entry is added by /!.
@@ -30,13 +25,14 @@ inline constexpr size_t kMaxProfileEntryLength = 256;
 struct ParseEnvironment {
   std::function<std::string()> quick_play_entry;
   FileExists exists;
+  FileExists is_directory;  // for the program's own arguments (ArgumentsText)
 };
 // The user's profile and the real file system.
 ParseEnvironment SystemParseEnvironment();
 
 struct ParsedCommandLine {
-  // False when the usage message is due: an unknown switch, a refused value, a
-  // command line too long, or no movie.
+  // False when the usage message is due: an unknown switch, a number beyond 32 bits,
+  // a command line too long, or no movie.
   bool ok = false;
   Settings settings;
   std::vector<MovieName> movies;

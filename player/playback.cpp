@@ -31,19 +31,21 @@ DisplayType RequestedType(uint32_t window_flags) {
   if (v <= window_flag::kDisplayTypeBase || v > window_flag::kDisplayTypeBase + 4) return DisplayType::kAutomatic;
   switch (v - window_flag::kDisplayTypeBase) {
     case 1: return DisplayType::kFullScreen320x240;
-    case 2:
-      return (window_flags & window_flag::kDoubleBuffer) ? DisplayType::kFullScreen320x200
-                                                         : DisplayType::kFullScreenDirect;
+    // Without /B the direct-video-memory type was asked for; there is no such memory
+    // here, and the full-screen 320x200 display shows the same picture.
+    case 2: return DisplayType::kFullScreen320x200;
     case 3: return DisplayType::kStandardDibs;
     default: return DisplayType::kDibSection;
   }
 }
 
+// Any switch value is taken; a size beyond what a display can be is held just past
+// that limit, so that the display refuses it rather than the product overflowing.
 int Stretched(int32_t setting, int movie, int screen) {
   if (setting == 0) return movie;
   if (setting == -1) return screen;
-  if (setting < 0) return movie * -setting;
-  return setting;
+  const int64_t size = setting < 0 ? int64_t{movie} * -int64_t{setting} : setting;
+  return static_cast<int>(std::min<int64_t>(size, kMaxOutputSide + 1));
 }
 
 }  // namespace
@@ -69,15 +71,15 @@ void Playback::Run() {
   for (size_t i = 0; i < movies_.size() && !quit; ++i) {
     MovieEnd end = MovieEnd::kFinished;
     if (!PlayMovie(movies_[i], end)) break;
-    quit = end == MovieEnd::kQuit;
+    quit = end == MovieEnd::kQuit || end == MovieEnd::kTerminate;
+    terminated_ = end == MovieEnd::kTerminate;
     if (several && i + 1 == movies_.size() && !quit) {
-      int32_t was = loops_left_;
-      if (loops_left_ != kEndless) --loops_left_;
-      if (was != 1) i = static_cast<size_t>(-1);  // the list again from its start
+      if (CountDownLoop(loops_left_)) i = static_cast<size_t>(-1);  // the list again from its start
     }
   }
-  if (closing_ && movie_opened_ && !closing_played_) PlayClosingMovie();
+  if (closing_ && movie_opened_ && !closing_played_ && !display_failed_ && !terminated_) PlayClosingMovie();
   display_.reset();
+  window_.LeaveDisplayMode();
   sound_.reset();
   if (settings_.show_summary && summary_ && summary_->summary.FramesPlayed > 0)
     ShowInformation(kSummaryTitle, SummaryText(*summary_));
@@ -92,9 +94,13 @@ bool Playback::PlayMovie(const MovieName &name, MovieEnd &end) {
     return false;
   }
   movie_opened_ = true;
+  // A display resolution asked for: the screen takes that mode for the playback, or
+  // stays as it is where the display has no such mode.
+  if (const auto size = DisplayResolutionSize(settings_.display_resolution)) window_.EnterDisplayMode(*size);
   if (observer_.movie_opened) observer_.movie_opened(name);
   Vex &vex = *movie.vex();
   if (!PrepareDisplay(vex)) {
+    display_failed_ = true;
     ShowError("Error opening graphics buffer.");
     return false;
   }
@@ -122,7 +128,10 @@ bool Playback::PlayMovie(const MovieName &name, MovieEnd &end) {
 Extent Playback::OutputSize(int movie_width, int movie_height) const {
   SDL_DisplayMode mode{};
   int screen_w = movie_width, screen_h = movie_height;
-  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+  if (const auto &screen = window_.display_mode()) {
+    screen_w = screen->width;
+    screen_h = screen->height;
+  } else if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
     screen_w = mode.w;
     screen_h = mode.h;
   }
@@ -142,6 +151,13 @@ DisplayRequest Playback::RequestFor(int width, int height) const {
   Extent out = OutputSize(width, height);
   r.output_width = out.width;
   r.output_height = out.height;
+  if (const auto &screen = window_.display_mode()) {
+    // The window is the whole screen of the mode: the picture goes where the window
+    // would have gone (centred unless /X, /Y say otherwise).
+    const Point place = ClientPosition(settings_.x, settings_.y, *screen, out, {0, 0});
+    r.origin_x = place.x;
+    r.origin_y = place.y;
+  }
   return r;
 }
 
@@ -155,6 +171,7 @@ bool Playback::PrepareDisplay(const Vex &vex) {
     return true;
   }
   display_.reset();
+  if (std::max(request.output_width, request.output_height) > kMaxOutputSide) return false;
   window_.Present({request.output_width, request.output_height});
   display_ = Display::Create(window_.sdl_window(), request);
   if (!display_) return false;
@@ -183,9 +200,7 @@ Playback::MovieEnd Playback::PlayFrames(Vex &vex) {
     if (vex.CurrentFrame != last) {
       VexAdvance(&vex);
     } else if (movies_.size() == 1) {
-      int32_t was = loops_left_;
-      if (loops_left_ != kEndless) --loops_left_;
-      if (was != 1) {
+      if (CountDownLoop(loops_left_)) {
         VexAdvance(&vex);
       } else {
         finished = true;
@@ -251,7 +266,9 @@ Playback::MovieEnd Playback::HandleKey(uint8_t code, Vex &vex) {
 Playback::MovieEnd Playback::Wait(Vex &vex) {
   for (;;) {
     if (ClosingMovieClicked()) return MovieEnd::kNext;
-    if (window_.KeyWaiting()) {
+    const bool key_waiting = window_.KeyWaiting();
+    if (window_.TerminateRequested()) return MovieEnd::kTerminate;
+    if (key_waiting) {
       MovieEnd end = HandleKey(window_.TakeKey(), vex);
       if (end != MovieEnd::kFinished) return end;
     }

@@ -45,7 +45,8 @@ class Playback {
   const std::optional<SummaryFigures> &summary() const { return summary_; }
 
  private:
-  enum class MovieEnd { kFinished, kNext, kQuit };
+  // kTerminate: a terminal signal; the list ends without the closing movie.
+  enum class MovieEnd { kFinished, kNext, kQuit, kTerminate };
 
   bool PlayMovie(const MovieName &name, MovieEnd &end);
   bool PrepareDisplay(const Vex &vex);
@@ -81,6 +82,8 @@ class Playback {
   bool step_ = false;
   int sleep_balance_ = 0;
   bool movie_opened_ = false;
+  bool display_failed_ = false;  // no closing movie after "Error opening graphics buffer."
+  bool terminated_ = false;
   std::optional<ClosingMovie> closing_;
   bool closing_played_ = false;
   bool in_closing_ = false;      // the closing movie is playing

@@ -14,6 +14,8 @@ inline constexpr std::string_view kProgramNotice = "ORV Video Tools palette-vide
 inline constexpr std::string_view kUsageTitlePrefix = "VexPlay  V 4.0i - ";
 // The report to a host is this text, two blanks and the notice.
 inline constexpr std::string_view kHostReportPrefix = "VexPlay - V4.0i";
+// "--version" names the player's own version after the kit's.
+inline constexpr std::string_view kPlayerVersionName = "VexPlay V4.0i";
 // With /Q the caption shows this text followed by the frame number.
 inline constexpr std::string_view kFrameCaptionPrefix = "VexPlay - Frame: ";
 

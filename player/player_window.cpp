@@ -1,5 +1,7 @@
 #include "player/player_window.h"
 
+#include <algorithm>
+
 #include "player/key_codes.h"
 #include "player/key_map.h"
 #include "player/player_texts.h"
@@ -37,6 +39,15 @@ PlayerWindow::~PlayerWindow() {
 
 void PlayerWindow::Present(Extent client) {
   SDL_Window *window = window_.get();
+  if (display_mode_) {
+    // The window is the screen: the display places the picture on it.
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    SDL_SetWindowInputFocus(window);
+    has_focus_ = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    ever_focused_ = ever_focused_ || has_focus_;
+    return;
+  }
   SDL_SetWindowSize(window, client.width, client.height);
   int top = 0;
   int left = 0;
@@ -50,6 +61,29 @@ void PlayerWindow::Present(Extent client) {
   SDL_RaiseWindow(window);
   SDL_SetWindowInputFocus(window);
   has_focus_ = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  ever_focused_ = ever_focused_ || has_focus_;
+}
+
+bool PlayerWindow::EnterDisplayMode(Extent size) {
+  SDL_Window *window = window_.get();
+  if (display_mode_) return display_mode_->width == size.width && display_mode_->height == size.height;
+  const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+  // The modes come best first (most bits, highest rate) for each size.
+  for (int i = 0, count = SDL_GetNumDisplayModes(display); i < count; ++i) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDisplayMode(display, i, &mode) != 0 || mode.w != size.width || mode.h != size.height) continue;
+    if (SDL_SetWindowDisplayMode(window, &mode) != 0) return false;
+    if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) return false;
+    display_mode_ = size;
+    return true;
+  }
+  return false;
+}
+
+void PlayerWindow::LeaveDisplayMode() {
+  if (!display_mode_) return;
+  SDL_SetWindowFullscreen(window_.get(), 0);
+  display_mode_.reset();
 }
 
 void PlayerWindow::SetCaption(const std::string &caption) { SDL_SetWindowTitle(window_.get(), caption.c_str()); }
@@ -68,7 +102,7 @@ uint8_t PlayerWindow::TakeKey() {
   PumpEvents();
   while (input_.empty()) {
     SDL_Event event;
-    if (!SDL_WaitEvent(&event)) {
+    if (terminate_requested_ || !SDL_WaitEvent(&event)) {
       // No events can come any more: the only sensible answer is to end.
       input_.Push(key::kCloseRequest);
       break;
@@ -94,7 +128,9 @@ void PlayerWindow::HandleEvent(const SDL_Event &event) {
       if (event.window.windowID == id()) HandleWindowEvent(event.window);
       break;
     case SDL_QUIT:
-      input_.Push(key::kCloseRequest);
+      // The close box arrives as a window event; with the last window's close
+      // hint off, a quit event here comes from SIGINT or SIGTERM.
+      terminate_requested_ = true;
       break;
     default:
       break;
@@ -107,7 +143,7 @@ void PlayerWindow::HandleWindowEvent(const SDL_WindowEvent &event) {
       input_.Push(key::kCloseRequest);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      has_focus_ = true;
+      has_focus_ = ever_focused_ = true;
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       has_focus_ = false;

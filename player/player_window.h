@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "player/input_queue.h"
@@ -41,6 +42,16 @@ class PlayerWindow {
   // settings; -1 centres), shows it, brings it to the front and gives it the focus.
   void Present(Extent client);
   void SetCaption(const std::string &caption);
+
+  // Switches the screen to a full-screen display mode of exactly this size for the
+  // window, as a display resolution switch asks; false, with nothing changed, when the
+  // display has no such mode or cannot change modes. While the mode holds, the window
+  // covers the screen and Present leaves its size alone.
+  bool EnterDisplayMode(Extent size);
+  // Back to the desktop's own mode and the window as it was.
+  void LeaveDisplayMode();
+  // The screen size of the mode entered, if one is.
+  const std::optional<Extent> &display_mode() const { return display_mode_; }
   // Called when the window needs its whole client area drawn again.
   void SetPaintHandler(std::function<void()> paint) { paint_ = std::move(paint); }
 
@@ -51,7 +62,14 @@ class PlayerWindow {
   // Handles waiting events, then takes the oldest code, waiting for one if need be.
   uint8_t TakeKey();
 
-  bool HasFocus() const { return has_focus_; }
+  // True while the window has the focus, and also until it first gets it: a window
+  // the system never gives the focus (no window manager, one that keeps new windows
+  // from taking it) plays as if it had it. Only a focus that was had and lost is lost.
+  bool HasFocus() const { return has_focus_ || !ever_focused_; }
+  // A terminal signal (interrupt, terminate) arrived: the player ends, whatever the
+  // disabled controls say. The close box is a key code instead (241), which /U4
+  // disables.
+  bool TerminateRequested() const { return terminate_requested_; }
   uint32_t left_clicks() const { return input_.left_clicks(); }
   uint32_t right_clicks() const { return input_.right_clicks(); }
 
@@ -81,6 +99,9 @@ class PlayerWindow {
   int32_t y_;
   bool hide_cursor_;
   bool has_focus_ = false;
+  bool ever_focused_ = false;
+  bool terminate_requested_ = false;
+  std::optional<Extent> display_mode_;
   InputQueue input_;
   std::function<void()> paint_;
 };

@@ -9,16 +9,20 @@
 namespace orv::player {
 namespace {
 
+}  // namespace
+
 // Drivers that draw nowhere: a box there would never be seen (or never return).
 // ORV_MESSAGE_BOXES=stderr sends the boxes to standard error anyway, for scripts
 // that run the player under a virtual display.
-bool HasDisplay() {
+bool SdlBoxesHaveDisplay() {
   if (const char *where = SDL_getenv("ORV_MESSAGE_BOXES"); where && std::strcmp(where, "stderr") == 0) return false;
   const char *driver = SDL_GetCurrentVideoDriver();
   if (!driver) driver = SDL_getenv("SDL_VIDEODRIVER");
   if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return false;
   return SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr;
 }
+
+namespace {
 
 Uint32 IconFlags(platform::BoxIcon icon) {
   switch (icon) {
@@ -43,7 +47,7 @@ int ShowOnStandardError(const platform::MessageBoxRequest &request) {
 }  // namespace
 
 int ShowSdlMessageBox(const platform::MessageBoxRequest &request) {
-  if (!HasDisplay()) return ShowOnStandardError(request);
+  if (!SdlBoxesHaveDisplay()) return ShowOnStandardError(request);
   const SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
                                     1, "OK"};
   const SDL_MessageBoxData box{IconFlags(request.icon), nullptr, request.caption ? request.caption : "",

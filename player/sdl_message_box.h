@@ -9,5 +9,8 @@ namespace orv::player {
 // Makes the platform's message boxes use ShowSdlMessageBox.
 void InstallSdlMessageBox();
 int ShowSdlMessageBox(const platform::MessageBoxRequest &request);
+// False when a box would go to standard error: no display, or a driver that draws
+// nowhere.
+bool SdlBoxesHaveDisplay();
 
 }  // namespace orv::player

@@ -61,6 +61,16 @@ inline constexpr int32_t kEndless = -1;       // loop count
 inline constexpr int32_t kFileRate = -1;      // frame rate: the movie's own
 inline constexpr int32_t kAsFastAsPossible = 0;
 
+// One play of the list (or of a single movie) is over: counts the loop word down,
+// unless it is endless, and says whether another play follows. A count below -1
+// counts down through the 32-bit range as a loop word does, wrapping past the lowest
+// value, so it plays practically forever; nothing overflows.
+inline bool CountDownLoop(int32_t &loops) {
+  const int32_t was = loops;
+  if (loops != kEndless) loops = static_cast<int32_t>(static_cast<uint32_t>(loops) - 1u);
+  return was != 1;
+}
+
 struct Settings {
   int32_t x = kCentred;
   int32_t y = kCentred;

@@ -1,5 +1,7 @@
 #include "player/window_style.h"
 
+#include <algorithm>
+
 #include "player/settings.h"
 
 namespace orv::player {
@@ -23,9 +25,27 @@ Uint32 SdlWindowFlags(const WindowStyle &style) {
   return flags;
 }
 
+namespace {
+
+// Any 32-bit position is taken; one this far off every screen is as good as any
+// farther, and leaves room for the arithmetic that follows.
+constexpr int64_t kFarthestPosition = 1 << 24;
+
+int Along(int32_t position, int screen, int client, int offset) {
+  if (position == kCentred) return (screen - client) / 2;
+  return static_cast<int>(std::clamp<int64_t>(int64_t{position} + offset, -kFarthestPosition, kFarthestPosition));
+}
+
+}  // namespace
+
 Point ClientPosition(int32_t x, int32_t y, Extent screen, Extent client, Point frame_offset) {
-  return {x == kCentred ? (screen.width - client.width) / 2 : x + frame_offset.x,
-          y == kCentred ? (screen.height - client.height) / 2 : y + frame_offset.y};
+  return {Along(x, screen.width, client.width, frame_offset.x), Along(y, screen.height, client.height, frame_offset.y)};
+}
+
+std::optional<Extent> DisplayResolutionSize(int32_t setting) {
+  constexpr Extent kSizes[] = {{640, 400}, {640, 480}, {800, 600}, {1024, 768}};
+  if (setting < 1 || setting > 4) return std::nullopt;
+  return kSizes[setting - 1];
 }
 
 int SnapToEight(int x) {

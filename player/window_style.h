@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace orv::player {
 
@@ -36,6 +37,10 @@ struct Extent {
 // Where the client area goes: x (or y) of -1 centres it on the screen; another value
 // is the window's position, so the client area lands at it plus the frame's offset.
 Point ClientPosition(int32_t x, int32_t y, Extent screen, Extent client, Point frame_offset);
+
+// The screen size of a display resolution setting (/D): 1 640x400, 2 640x480,
+// 3 800x600, 4 1024x768; none for any other value.
+std::optional<Extent> DisplayResolutionSize(int32_t setting);
 
 // A moved window's client area starts on a multiple of 8 pixels (the nearest).
 int SnapToEight(int x);

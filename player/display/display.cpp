@@ -58,6 +58,9 @@ std::unique_ptr<Display> Display::Create(SDL_Window *window, const DisplayReques
   DisplayRequest r = request;
   if (r.output_width <= 0) r.output_width = r.movie_width;
   if (r.output_height <= 0) r.output_height = r.movie_height;
+  if (std::max({r.movie_width, r.movie_height, r.output_width, r.output_height}) > kMaxOutputSide) return nullptr;
+  r.origin_x = std::clamp(r.origin_x, 0, kMaxOutputSide);
+  r.origin_y = std::clamp(r.origin_y, 0, kMaxOutputSide);
 
   switch (r.type) {
     case DisplayType::kFullScreen320x240:

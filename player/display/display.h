@@ -23,6 +23,10 @@
 
 namespace orv::player {
 
+// The longest side of a buffer or of its output that a display is made for; a
+// request beyond it is refused like any display that cannot be made.
+inline constexpr int kMaxOutputSide = 16384;
+
 enum class DisplayType : int {
   kAutomatic = 0,
   kFullScreen320x240 = 1,
@@ -44,6 +48,10 @@ struct DisplayRequest {
   int movie_height = 0;
   int output_width = 0;         // 0: the movie size
   int output_height = 0;
+  // Where the output's top-left corner lands in the window: not (0, 0) only when the
+  // window covers a screen in a display mode of its own.
+  int origin_x = 0;
+  int origin_y = 0;
 };
 
 // A rectangle of the buffer.
@@ -103,6 +111,7 @@ class Display {
   DisplayType type_;
   int width_, height_, pitch_;
   int output_width_, output_height_;
+  int origin_x_ = 0, origin_y_ = 0;
   std::vector<uint8_t> bits_;
   std::array<uint8_t, 768> palette_{};
 };

@@ -17,7 +17,10 @@ RendererDisplay::RendererDisplay(DisplayType type, SDL_Window *window, const Dis
                                  int height)
     : Display(type, request.movie_width, height, request.output_width, request.output_height),
       window_(window),
-      full_screen_(type != DisplayType::kStandardDibs) {}
+      full_screen_(type != DisplayType::kStandardDibs) {
+  origin_x_ = request.origin_x;
+  origin_y_ = request.origin_y;
+}
 
 RendererDisplay::~RendererDisplay() {
   if (texture_) SDL_DestroyTexture(texture_);
@@ -81,7 +84,7 @@ void RendererDisplay::Copy(const BufferRect &rect) {
 void RendererDisplay::Show() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_Rect out{0, 0, output_width_, output_height_};
+  SDL_Rect out{origin_x_, origin_y_, output_width_, output_height_};
   if (full_screen_) {
     out = {(kFullScreenWidth - width_) / 2, (logical_height_ - height_) / 2, width_, height_};
   }

@@ -30,7 +30,10 @@ blit::Mode BlitterMode(const DisplayRequest &r, int scale) {
 SurfaceDisplay::SurfaceDisplay(SDL_Window *window, const DisplayRequest &request)
     : Display(DisplayType::kDibSection, request.movie_width, request.movie_height, request.output_width,
               request.output_height),
-      window_(window) {}
+      window_(window) {
+  origin_x_ = request.origin_x;
+  origin_y_ = request.origin_y;
+}
 
 SurfaceDisplay::~SurfaceDisplay() {
   if (shadow_) SDL_FreeSurface(shadow_);
@@ -72,7 +75,8 @@ void SurfaceDisplay::Copy(const BufferRect &rect) {
     return;
   }
   // The surface may be smaller than the output while the window is being resized.
-  int fit_w = std::min(x1, surface->w / scale_) - x0, fit_h = std::min(y1, surface->h / scale_) - y0;
+  int fit_w = std::min(x1, (surface->w - origin_x_) / scale_) - x0;
+  int fit_h = std::min(y1, (surface->h - origin_y_) / scale_) - y0;
   if (fit_w <= 0 || fit_h <= 0) return;
   if (palette_stale_) {
     blitter_->SetPalette(palette_.data());
@@ -86,10 +90,12 @@ void SurfaceDisplay::Copy(const BufferRect &rect) {
   }
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   blit::Source source{bits_.data(), pitch_, width_, height_};
-  blit::Destination destination{static_cast<uint8_t *>(surface->pixels), surface->pitch};
+  uint8_t *origin = static_cast<uint8_t *>(surface->pixels) + static_cast<ptrdiff_t>(origin_y_) * surface->pitch +
+                    origin_x_ * surface->format->BytesPerPixel;
+  blit::Destination destination{origin, surface->pitch};
   blitter_->Blit(source, {x0, y0, fit_w, fit_h}, destination);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  pending_.push_back({x0 * scale_, y0 * scale_, fit_w * scale_, fit_h * scale_});
+  pending_.push_back({origin_x_ + x0 * scale_, origin_y_ + y0 * scale_, fit_w * scale_, fit_h * scale_});
 }
 
 void SurfaceDisplay::CopyThroughSdl(const SDL_Rect &area) {
@@ -110,7 +116,7 @@ void SurfaceDisplay::Show() {
     shadow_dirty_ = false;
     SDL_Surface *surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
-    SDL_Rect whole_out{0, 0, output_width_, output_height_};
+    SDL_Rect whole_out{origin_x_, origin_y_, output_width_, output_height_};
     SDL_BlitScaled(shadow_, nullptr, surface, &whole_out);
     SDL_UpdateWindowSurface(window_);
     return;

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -74,7 +75,10 @@ class PlaybackTest : public ::testing::Test {
         trace.push_back(current + ":" + std::to_string(vex.CurrentFrame));
         if (on_frame) on_frame(current, vex.CurrentFrame);
       };
+      observer.closing_movie_opened = [&] { closing_opened_ = true; };
       playback.set_observer(observer);
+      closing_opened_ = false;
+      if (!closing_image_.empty()) playback.set_closing_movie({closing_image_, "", {}});
       playback.Run();
       summary_ = playback.summary();
     }
@@ -113,6 +117,8 @@ class PlaybackTest : public ::testing::Test {
   std::string dir_;
   std::unique_ptr<PlayerWindow> window_;
   std::optional<SummaryFigures> summary_;
+  std::vector<uint8_t> closing_image_;  // a closing movie when not empty
+  bool closing_opened_ = false;
 };
 
 TEST_F(PlaybackTest, OneMovieLoopedTwice) {
@@ -187,6 +193,113 @@ TEST_F(PlaybackTest, SummaryDescribesTheLastMovie) {
   EXPECT_EQ(summary_->display_blitter.rfind("DIBSection", 0), 0u) << summary_->display_blitter;
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].rfind("Vexor Summary|  Frame rate: 14.9\r\n  Frame rate obtained: ", 0), 0u) << g_boxes[0];
+}
+
+// The dummy driver never gives the window the focus: the movie plays all the same
+// (no /J here).
+TEST_F(PlaybackTest, AWindowThatNeverHadTheFocusPlays) {
+  std::string a = MakeMovie("a", 3);
+  EXPECT_EQ(Play(a), Frames("a", 0, 2));
+}
+
+// SIGTERM (as SIGINT) ends the list at once even with quitting disabled, and the
+// summary of what was played still comes; no closing movie follows.
+TEST_F(PlaybackTest, ATerminalSignalEndsThePlayerEvenWithQuittingDisabled) {
+  std::string a = MakeMovie("a", 3), b = MakeMovie("b", 2);
+  closing_image_ = vexor::testing::WriteMovie(vexor::testing::RandomMovie(77, 16, 8, 2, true));
+  std::vector<std::string> trace = Play(a + " " + b + " /J /U4 /L3 /S", [&](const std::string &, uint32_t frame) {
+    if (frame == 1) std::raise(SIGTERM);
+  });
+  EXPECT_EQ(trace, Frames("a", 0, 1));
+  EXPECT_FALSE(closing_opened_);
+  ASSERT_TRUE(summary_);
+  EXPECT_EQ(summary_->summary.FramesPlayed, 2u);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].rfind("Vexor Summary|", 0), 0u) << g_boxes[0];
+}
+
+// /V2 without /B asked for direct video memory; the full-screen 320x200 display
+// shows the same picture.
+TEST_F(PlaybackTest, FullScreen320x200WithoutDoubleBufferingPlays) {
+  std::string a = MakeMovie("a", 2);
+  EXPECT_EQ(Play(a + " /J /V2"), Frames("a", 0, 1));
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes[0];
+  ASSERT_TRUE(summary_);
+  EXPECT_EQ(summary_->display_blitter, "Full screen 320x200");
+}
+
+// A display that cannot be made stops the list with one box: the closing movie does
+// not try again.
+TEST_F(PlaybackTest, AGraphicsBufferFailureShowsOneBoxAndNoClosingMovie) {
+  std::string a = MakeMovie("a", 2);
+  closing_image_ = vexor::testing::WriteMovie(vexor::testing::RandomMovie(77, 16, 8, 2, true));
+  for (const char *request : {" /V1 /W-3", " /W-99999"}) {  // stretched full screen; an absurd width
+    g_boxes.clear();
+    EXPECT_TRUE(Play(a + " /J" + request).empty()) << request;
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"VexPlay|Error opening graphics buffer."}) << request;
+    EXPECT_FALSE(closing_opened_) << request;
+  }
+}
+
+// /D switches the screen to a full-screen mode of that size for the playback, with
+// the picture centred on it, and back at the end. The dummy display has one mode,
+// 1024x768 (/D4); for any other resolution nothing changes.
+TEST_F(PlaybackTest, DisplayResolutionIsAFullScreenModeWhilePlaying) {
+  std::string a = MakeMovie("a", 2);
+  struct Seen {
+    Uint32 flags = 0;
+    int surface_w = 0, surface_h = 0;
+    uint64_t lit_outside = 0, lit_inside = 0;
+  };
+  const auto play = [&](const std::string &switches) {
+    Seen seen;
+    Play(a + " /J " + switches, [&](const std::string &, uint32_t frame) {
+      if (frame != 1) return;
+      seen.flags = SDL_GetWindowFlags(window_->sdl_window());
+      SDL_Surface *surface = SDL_GetWindowSurface(window_->sdl_window());
+      ASSERT_TRUE(surface);
+      seen.surface_w = surface->w;
+      seen.surface_h = surface->h;
+      const SDL_Rect picture{(surface->w - 32) / 2, (surface->h - 16) / 2, 32, 16};
+      for (int y = 0; y < surface->h; ++y) {
+        const auto *row = static_cast<const uint8_t *>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
+        for (int x = 0; x < surface->w; ++x) {
+          uint32_t pixel = 0;
+          std::memcpy(&pixel, row + x * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
+          const SDL_Point at{x, y};
+          ((SDL_PointInRect(&at, &picture) ? seen.lit_inside : seen.lit_outside)) += (pixel & 0xFFFFFF) != 0;
+        }
+      }
+    });
+    return seen;
+  };
+  const Seen d4 = play("/D4");
+  EXPECT_EQ(d4.flags & SDL_WINDOW_FULLSCREEN_DESKTOP, static_cast<Uint32>(SDL_WINDOW_FULLSCREEN));
+  EXPECT_EQ(d4.surface_w, 1024);
+  EXPECT_EQ(d4.surface_h, 768);
+  EXPECT_EQ(d4.lit_outside, 0u);
+  EXPECT_GT(d4.lit_inside, 0u);
+  const Seen d2 = play("/D2");
+  EXPECT_EQ(d2.flags & SDL_WINDOW_FULLSCREEN, 0u);
+  EXPECT_EQ(d2.surface_w, 32);
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+// After the playback the desktop mode and the window come back.
+TEST_F(PlaybackTest, DisplayResolutionIsRestoredAtTheEnd) {
+  std::string a = MakeMovie("a", 1);
+  ParseEnvironment environment = SystemParseEnvironment();
+  ParsedCommandLine parsed = ParseCommandLine(CommandText(a + " /J /D4", environment.exists), environment);
+  ASSERT_TRUE(parsed.ok);
+  window_ = PlayerWindow::Create(parsed.settings);
+  ASSERT_TRUE(window_);
+  {
+    Playback playback(parsed.settings, parsed.movies, *window_);
+    playback.Run();
+  }
+  EXPECT_FALSE(window_->display_mode());
+  EXPECT_EQ(SDL_GetWindowFlags(window_->sdl_window()) & SDL_WINDOW_FULLSCREEN, 0u);
+  window_.reset();
 }
 
 TEST_F(PlaybackTest, FramesArePacedByTheMovieRate) {

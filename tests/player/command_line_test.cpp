@@ -69,6 +69,52 @@ TEST(CommandLineAssembly, ArgumentsWithBlanksStayOneName) {
   EXPECT_EQ(parsed.movies[0].path, "my movie.vxr");
 }
 
+// The shell has split the arguments: one without a leading slash is a name (or a
+// list of names), one whose text up to its second slash names a directory is a path;
+// any other one holds switches.
+struct ArgumentCase {
+  std::vector<const char *> arguments;
+  std::vector<std::string> movies;  // empty: the usage message is due
+  int32_t loop_count = 1;
+  bool summary = false;
+};
+
+void PrintTo(const ArgumentCase &c, std::ostream *out) {
+  for (const char *a : c.arguments) *out << '[' << a << ']';
+}
+
+class ArgumentTable : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(ArgumentTable, SplitsNamesFromSwitches) {
+  const ArgumentCase &c = GetParam();
+  const auto environment = FakeEnvironment({"/data/pack.bin"}, "", {"/home", "/data", "/tmp"});
+  auto line = AssembleCommandLine("", "", ArgumentsText(c.arguments, environment.exists, environment.is_directory),
+                                  environment.exists);
+  const ParsedCommandLine parsed = ParseCommandLine(std::move(line.text), environment);
+  std::vector<std::string> paths;
+  for (const MovieName &m : parsed.movies) paths.push_back(m.path + (m.offset ? "|" + std::to_string(m.offset) : ""));
+  EXPECT_EQ(parsed.ok ? paths : std::vector<std::string>{}, c.movies);
+  if (!parsed.ok) return;
+  EXPECT_EQ(parsed.settings.loop_count, c.loop_count);
+  EXPECT_EQ(parsed.settings.show_summary, c.summary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ArgumentTable,
+    testing::Values(
+        ArgumentCase{{"nosuchdir/movie.vxr"}, {"nosuchdir/movie.vxr"}},
+        ArgumentCase{{"/home/me/movie.vxr", "/L3"}, {"/home/me/movie.vxr"}, 3},
+        ArgumentCase{{"/home/me/Loop"}, {"/home/me/Loop.Vxr"}},  // "/L" inside a path is no switch
+        ArgumentCase{{"/tmp"}, {"/tmp.Vxr"}},
+        ArgumentCase{{"/data/pack.bin|512"}, {"/data/pack.bin|512"}},
+        ArgumentCase{{"movie", "/L2/S"}, {"movie.Vxr"}, 2, true},  // glued switches
+        ArgumentCase{{"/L2", "movie/S"}, {"movie/S.Vxr"}, 2},        // a name, slash and all
+        ArgumentCase{{"a.vxr,b", "c"}, {"a.vxr", "b.Vxr", "c.Vxr"}},
+        ArgumentCase{{"-x", "\"q"}, {"-x.Vxr", "\"q.Vxr"}},
+        ArgumentCase{{"/nosuch/movie.vxr"}, {}},  // no such directory: unknown switches
+        ArgumentCase{{"/", "movie"}, {}},
+        ArgumentCase{{"/S"}, {}}));
+
 TEST(SelfPlayAreas, AreEmptyInAPlainBuild) {
   EXPECT_EQ(DefaultArgumentText(), "");
   EXPECT_EQ(StringAreaText(), "");

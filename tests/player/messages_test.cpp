@@ -95,6 +95,33 @@ TEST_F(MessageBoxes, StartShowsTheUsageOnlyWhenNothingCanBePlayed) {
   EXPECT_TRUE(StartPlayer(nothing, "/L movie", "", environment).parsed.ok);
 }
 
+// --help, -h and --version are answered in place of playing, without the usage box:
+// the program shows them where the user looks (see UsageForTerminal, VersionText).
+TEST_F(MessageBoxes, HelpAndVersionArgumentsAreAnsweredWithoutPlaying) {
+  const auto environment = test::FakeEnvironment();
+  struct Case {
+    std::vector<const char *> arguments;
+    InfoRequest info;
+  } cases[] = {
+      {{"--help"}, InfoRequest::kHelp},
+      {{"movie", "-h"}, InfoRequest::kHelp},
+      {{"--version"}, InfoRequest::kVersion},
+      {{"--version", "--help"}, InfoRequest::kHelp},
+      {{"movie", "/L"}, InfoRequest::kNone},
+  };
+  for (const Case &c : cases) {
+    const EntryResult entry = StartPlayer(c.arguments, "", "", environment);
+    EXPECT_EQ(entry.info, c.info) << c.arguments[0];
+    EXPECT_EQ(entry.parsed.ok, c.info == InfoRequest::kNone) << c.arguments[0];
+  }
+  EXPECT_TRUE(g_boxes.empty());
+  const std::string usage = UsageForTerminal();
+  EXPECT_EQ(usage.rfind(UsageTitle() + "\n  SYNTAX: VexPly <Vex1 Vex2...> [/Switches]\n  Switches:\n", 0), 0u) << usage;
+  EXPECT_EQ(usage.find('\r'), std::string::npos);
+  EXPECT_EQ(VersionText().rfind("VexPly (orvkit) ", 0), 0u);
+  EXPECT_NE(VersionText().find("(VexPlay V4.0i)"), std::string::npos);
+}
+
 TEST(SdlMessageBox, WithoutADisplayWritesToStandardError) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   testing::internal::CaptureStderr();

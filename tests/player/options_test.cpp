@@ -106,7 +106,22 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"/P movie /-P", [](Settings &) {}},
         SwitchCase{"/L5 /-l /L2 movie", [](Settings &s) { s.loop_count = 2; }},
         SwitchCase{"/X100 /Y7 /-X movie", [](Settings &s) { s.y = 7; }},
-        SwitchCase{"movie /-", [](Settings &) {}}));
+        SwitchCase{"movie /-", [](Settings &) {}},
+        // Values outside the described ones are used as given.
+        SwitchCase{"/E-2 movie", [](Settings &s) { s.extra_buffer = -2; }},
+        SwitchCase{"/E2147483647 movie", [](Settings &s) { s.extra_buffer = 2147483647; }},
+        SwitchCase{"/L-2 movie", [](Settings &s) { s.loop_count = -2; }},
+        SwitchCase{"/D5 movie", [](Settings &s) { s.display_resolution = 5; }},
+        SwitchCase{"/D-1 movie", [](Settings &s) { s.display_resolution = -1; }},
+        SwitchCase{"/R3 movie", [](Settings &s) { s.remap_mode = 3; }},
+        SwitchCase{"/R258 movie", [](Settings &s) { s.remap_mode = 2; }},  // a byte
+        SwitchCase{"/I-1 movie", [](Settings &) {}},
+        SwitchCase{"/I-101 movie", [](Settings &s) { s.window_flags = 0x10000; }},
+        SwitchCase{"/V-1 movie", [](Settings &s) { s.window_flags = 0x20; }},
+        SwitchCase{"/M-1 movie", [](Settings &s) { s.read_speed = 0xFFFFFFFFu; s.open_flags |= open_flag::kReadSpeed; }},
+        SwitchCase{"/X20000 /Y-2147483648 movie", [](Settings &s) { s.x = 20000; s.y = -2147483647 - 1; }},
+        SwitchCase{"/W99999 /H-17 movie", [](Settings &s) { s.stretch_width = 99999; s.stretch_height = -17; }},
+        SwitchCase{"/T-1 /U-1 /A-5 movie", [](Settings &s) { s.disabled_controls = 7; }}));
 
 // Each of these must end in the usage message, never in a crash or a stored value.
 class RefusedTable : public testing::TestWithParam<const char *> {};
@@ -123,11 +138,10 @@ INSTANTIATE_TEST_SUITE_P(Refused, RefusedTable,
                                          "/Y movie",         //
                                          "/% movie",         // unknown letter
                                          "/abs/missing",     // a slash that is no name
-                                         "/X20000 movie",    // absurd positions and sizes
-                                         "/X-99999999999999999999 movie",
-                                         "/W99999 movie", "/H-17 movie", "/W2147483648 movie",
-                                         "/E-2 movie", "/M-1 movie", "/L-2 movie", "/D5 movie",
-                                         "/R3 movie", "/I-1 movie", "/V-1 movie"));
+                                         // numbers that do not fit in 32 bits
+                                         "/X-99999999999999999999 movie", "/X-2147483649 movie",
+                                         "/W2147483648 movie", "/E4294967296 movie", "/L2147483648 movie",
+                                         "/T4294967297 movie", "/M-4294967295 movie"));
 
 TEST(CommandLineParse, TooLongACommandLineIsRefused) {
   std::string line(kMaxCommandLength + 1, 'a');
@@ -226,8 +240,6 @@ TEST(CommandLineParse, AnyTextParsesSafely) {
     const ParsedCommandLine parsed = Parse(line, environment);
     if (!parsed.ok) continue;
     EXPECT_FALSE(parsed.movies.empty()) << line;
-    EXPECT_GE(parsed.settings.loop_count, kEndless) << line;
-    EXPECT_LE(parsed.settings.x, kMaxWindowCoordinate) << line;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "player/fake_files.h"
@@ -130,12 +131,17 @@ TEST_F(PlayerWindowTest, QueueHoldsSixtyFourCodesAndDropsTheRest) {
   EXPECT_EQ(TakeAll(), std::vector<int>{27});
 }
 
-TEST_F(PlayerWindowTest, CloseBoxAndQuitRequestAreCode241) {
+// The close box is code 241, which /U4 may disable; a quit event (SIGINT, SIGTERM)
+// is a terminate request that no switch disables.
+TEST_F(PlayerWindowTest, CloseBoxIsCode241AndAQuitEventATerminateRequest) {
   PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+  EXPECT_EQ(TakeAll(), (std::vector<int>{241}));
+  EXPECT_FALSE(window_->TerminateRequested());
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
-  EXPECT_EQ(TakeAll(), (std::vector<int>{241, 241}));
+  EXPECT_TRUE(TakeAll().empty());
+  EXPECT_TRUE(window_->TerminateRequested());
 }
 
 TEST_F(PlayerWindowTest, ClicksAreCountedPerButton) {
@@ -149,13 +155,17 @@ TEST_F(PlayerWindowTest, ClicksAreCountedPerButton) {
   EXPECT_TRUE(TakeAll().empty());
 }
 
-TEST_F(PlayerWindowTest, FocusFollowsTheWindowEvents) {
-  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-  window_->PumpEvents();
-  EXPECT_FALSE(window_->HasFocus());
-  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+// The dummy driver never gives the window the focus: until it has had it, it counts
+// as focused; after that the focus events rule.
+TEST_F(PlayerWindowTest, FocusIsLostOnlyOnceItWasHad) {
   window_->PumpEvents();
   EXPECT_TRUE(window_->HasFocus());
+  for (auto [event, focused] : {std::pair{SDL_WINDOWEVENT_FOCUS_GAINED, true}, {SDL_WINDOWEVENT_FOCUS_LOST, false},
+                                {SDL_WINDOWEVENT_FOCUS_GAINED, true}, {SDL_WINDOWEVENT_FOCUS_LOST, false}}) {
+    PushWindowEvent(event);
+    window_->PumpEvents();
+    EXPECT_EQ(window_->HasFocus(), focused) << event;
+  }
 }
 
 TEST_F(PlayerWindowTest, ExposureAsksForAPaint) {

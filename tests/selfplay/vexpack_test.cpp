@@ -61,6 +61,21 @@ TEST(VexpackTest, PackedProgramCarriesSwitchesOffsetAndMovie) {
   }
 }
 
+// Found by fuzzing: an unused string area holding other bytes after its first tilde
+// must still read back as the reference alone.
+TEST(VexpackTest, TheStringAreaReadsBackAsTheReferenceAlone) {
+  std::string area = "SELFPLAY" + std::string(kDefaultArgumentAreaSize, '\0');
+  std::string strings = "VEXSTR01~~~" + std::string(kStringAreaSize - 4, '\xA5') + std::string(1, '\0');
+  const std::vector<uint8_t> player = Bytes("code" + area + strings + "end");
+  std::string error;
+  const std::vector<uint8_t> out = PackedProgram(player, Bytes("movie"), "", error);
+  ASSERT_FALSE(out.empty()) << error;
+  auto places = FindAreas(out, error);
+  ASSERT_TRUE(places) << error;
+  EXPECT_EQ(AreaText(out, places->string_area, kStringAreaSize, true), ":" + std::to_string(player.size()));
+  EXPECT_EQ(out[places->string_area + kStringAreaSize - 1], 0);
+}
+
 TEST(VexpackTest, RefusesPlayersWithoutUsableAreasAndSwitchesThatDoNotFit) {
   const std::vector<uint8_t> movie = Bytes("movie");
   std::string error;
@@ -70,6 +85,10 @@ TEST(VexpackTest, RefusesPlayersWithoutUsableAreasAndSwitchesThatDoNotFit) {
   doubled.insert(doubled.end(), again.begin(), again.end());
   std::vector<uint8_t> cut = FakePlayer();
   cut.resize(cut.size() - std::string("end of image").size() - 10);
+  // The string area's marker inside the default-argument area: writing one would
+  // overwrite the other.
+  std::vector<uint8_t> overlapping = Bytes("SELFPLAY" + std::string(20, '\0') + "VEXSTR01" +
+                                           std::string(kDefaultArgumentAreaSize, '~'));
   struct Case {
     const char *what;
     std::vector<uint8_t> player;
@@ -82,6 +101,8 @@ TEST(VexpackTest, RefusesPlayersWithoutUsableAreasAndSwitchesThatDoNotFit) {
       {"already packaged", packed, "", false},
       {"longest switches", FakePlayer(), std::string(MaxSwitchesLength(), 'x'), true},
       {"switches one byte too long", FakePlayer(), std::string(MaxSwitchesLength() + 1, 'x'), false},
+      {"areas overlap", overlapping, "", false},
+      {"switches holding a marker", FakePlayer(), std::string("/L ") + "VEXSTR" + "01", false},
   };
   EXPECT_EQ(MaxSwitchesLength(), kDefaultArgumentAreaSize - 1);
   for (const Case &c : cases) {

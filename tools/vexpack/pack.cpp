@@ -124,6 +124,13 @@ std::optional<AreaPlaces> FindAreas(std::span<const uint8_t> program, std::strin
   if (!defaults) return std::nullopt;
   auto strings = FindArea(program, orv::player::kStringAreaMarker, kStringAreaSize, error);
   if (!strings) return std::nullopt;
+  // Writing one area must never change the other (or its marker).
+  const size_t defaults_end = *defaults + kDefaultArgumentAreaSize;
+  const size_t strings_end = *strings + kStringAreaSize;
+  if (*defaults - kMarkerLength < strings_end && *strings - kMarkerLength < defaults_end) {
+    error = "the self-play areas overlap: not a VexPly program";
+    return std::nullopt;
+  }
   return AreaPlaces{*defaults, *strings};
 }
 
@@ -139,13 +146,25 @@ std::vector<uint8_t> PackedProgram(std::span<const uint8_t> player, std::span<co
     error = "the player already carries a movie or a name in its string area";
     return {};
   }
+  // A marker in the switches would be a second copy in the program, and the areas
+  // could no longer be found.
+  if (switches.find(orv::player::kDefaultArgumentMarker) != std::string_view::npos ||
+      switches.find(orv::player::kStringAreaMarker) != std::string_view::npos) {
+    error = "the switches hold the text of a self-play marker";
+    return {};
+  }
   if (switches.size() > MaxSwitchesLength() || switches.find('\0') != std::string_view::npos) {
     error = "the switches do not fit in the default-argument area";
     return {};
   }
   const std::string reference = kOwnMovieSign + std::to_string(player.size());
   std::vector<uint8_t> out(player.begin(), player.end());
-  std::copy(reference.begin(), reference.end(), out.begin() + static_cast<ptrdiff_t>(places->string_area));
+  // The area is laid out afresh (tildes, a closing zero), so that the player reads
+  // the reference and nothing after it whatever the area held.
+  uint8_t *strings = out.data() + places->string_area;
+  std::fill(strings, strings + kStringAreaSize - 1, static_cast<uint8_t>(kStringAreaFill));
+  strings[kStringAreaSize - 1] = 0;
+  std::copy(reference.begin(), reference.end(), strings);
   uint8_t *defaults = out.data() + places->default_arguments;
   std::fill(defaults, defaults + kDefaultArgumentAreaSize, uint8_t{0});
   std::copy(switches.begin(), switches.end(), defaults);
