@@ -79,12 +79,12 @@ void BlockChooser::SetPalette(const Palette &shown) {
   }
 }
 
-BlockCode BlockChooser::Choose(const Block &source, const Block &held, int run_color) const {
-  return tolerance_ == 0 ? ChooseExact(source, held) : ChooseNear(source, held, run_color);
+BlockCode BlockChooser::Choose(const Block &source, const Block &held, int run_color, bool may_skip) const {
+  return tolerance_ == 0 ? ChooseExact(source, held, may_skip) : ChooseNear(source, held, run_color, may_skip);
 }
 
-BlockCode BlockChooser::ChooseExact(const Block &source, const Block &held) const {
-  if (source == held) return Skip();
+BlockCode BlockChooser::ChooseExact(const Block &source, const Block &held, bool may_skip) const {
+  if (may_skip && source == held) return Skip();
   const uint8_t a = source[0];
   int k = 1;
   while (k < kBlockPixels && source[k] == a) ++k;
@@ -98,9 +98,9 @@ BlockCode BlockChooser::ChooseExact(const Block &source, const Block &held) cons
   return Full(source, FullMode::kNormal);
 }
 
-BlockCode BlockChooser::ChooseNear(const Block &source, const Block &held, int run_color) const {
+BlockCode BlockChooser::ChooseNear(const Block &source, const Block &held, int run_color, bool may_skip) const {
   const int t = tolerance_;
-  bool keep = true;
+  bool keep = may_skip;
   for (int k = 0; k < kBlockPixels && keep; ++k) keep = Distance(held[k], source[k]) <= t;
   if (keep) return Skip();
 

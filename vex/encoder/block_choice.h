@@ -41,12 +41,14 @@ class BlockChooser {
   void SetPalette(const Palette &shown);
 
   // run_color: the colour of the solid run the block would continue, or -1. A block
-  // that this colour fills well enough joins the run.
-  BlockCode Choose(const Block &source, const Block &held, int run_color) const;
+  // that this colour fills well enough joins the run. Without `may_skip` the block is
+  // always drawn (the first frame, which a looping player decodes over whatever the
+  // last frame left).
+  BlockCode Choose(const Block &source, const Block &held, int run_color, bool may_skip = true) const;
 
  private:
-  BlockCode ChooseExact(const Block &source, const Block &held) const;
-  BlockCode ChooseNear(const Block &source, const Block &held, int run_color) const;
+  BlockCode ChooseExact(const Block &source, const Block &held, bool may_skip) const;
+  BlockCode ChooseNear(const Block &source, const Block &held, int run_color, bool may_skip) const;
   uint8_t Distance(uint8_t a, uint8_t b) const { return distance_[a * 256u + b]; }
 
   bool vxr4_;

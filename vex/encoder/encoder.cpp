@@ -64,7 +64,7 @@ void Encoder::Pad(std::span<const uint8_t> pixels) {
   }
 }
 
-void Encoder::CodePicture(const BlockChooser &chooser, std::span<const uint8_t> target) {
+void Encoder::CodePicture(const BlockChooser &chooser, std::span<const uint8_t> target, bool draw_all) {
   ops_.clear();
   runs_.Begin(&ops_);
   Block source{}, held{};
@@ -75,7 +75,7 @@ void Encoder::CodePicture(const BlockChooser &chooser, std::span<const uint8_t> 
         std::memcpy(&source[r * kBlockSide], target.data() + at + r * width_, kBlockSide);
         std::memcpy(&held[r * kBlockSide], held_.data() + at + r * width_, kBlockSide);
       }
-      const BlockCode code = chooser.Choose(source, held, runs_.RunColor());
+      const BlockCode code = chooser.Choose(source, held, runs_.RunColor(), !draw_all);
       if (code.kind != BlockKind::kSkip) {
         for (int r = 0; r < kBlockSide; ++r) {
           std::memcpy(held_.data() + at + r * width_, &code.pixels[r * kBlockSide], kBlockSide);
@@ -88,10 +88,10 @@ void Encoder::CodePicture(const BlockChooser &chooser, std::span<const uint8_t> 
 }
 
 bool Encoder::Code(const Palette &shown, std::span<const uint8_t> target, const BlockChooser &chooser,
-                   CodedFrame &out) {
+                   bool draw_all, CodedFrame &out) {
   out.palette_chunk = PaletteChunk(held_palette_, shown);
   held_palette_ = shown;
-  CodePicture(chooser, target);
+  CodePicture(chooser, target, draw_all);
   trees_->Count(ops_);
   return video_.Put(ops_, error_);
 }
@@ -132,9 +132,12 @@ bool Encoder::AddFrame(std::span<const uint8_t> pixels, std::span<const uint8_t>
   const Palette shown = ShownPalette(palette.first<kPaletteBytes>());
   if (frames_.empty() || shown != held_palette_) chooser_.SetPalette(shown);
 
+  // The first frame is drawn whole: a player that loops without a ring frame decodes
+  // it over the last frame's picture, not over black.
+  const bool first = frames_.empty();
   CodedFrame &frame = frames_.emplace_back();
   for (int k = 0; k < kMaxTracks; ++k) frame.audio[k].assign(audio[k].begin(), audio[k].end());
-  if (!Code(shown, target, chooser_, frame)) {
+  if (!Code(shown, target, chooser_, first, frame)) {
     // A frame that could not be kept is not in the movie; the held picture has
     // moved on, so no later frame can follow it either.
     frames_.pop_back();
@@ -165,7 +168,7 @@ bool Encoder::Write(const std::string &path) {
     // carries the first frame's sound, since a looping player plays it in its place.
     CodedFrame ring;
     ring.audio = frames_.front().audio;
-    if (!Code(first_palette_, first_held_, exact_, ring)) {
+    if (!Code(first_palette_, first_held_, exact_, false, ring)) {
       broken_ = true;
       return false;
     }

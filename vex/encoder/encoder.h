@@ -64,8 +64,10 @@ class Encoder {
 
  private:
   void Pad(std::span<const uint8_t> pixels);
-  void CodePicture(const BlockChooser &chooser, std::span<const uint8_t> target);
-  bool Code(const Palette &shown, std::span<const uint8_t> target, const BlockChooser &chooser, CodedFrame &out);
+  // draw_all: no block is kept from the picture before (the first frame).
+  void CodePicture(const BlockChooser &chooser, std::span<const uint8_t> target, bool draw_all);
+  bool Code(const Palette &shown, std::span<const uint8_t> target, const BlockChooser &chooser, bool draw_all,
+            CodedFrame &out);
 
   Options options_;
   uint32_t source_width_, source_height_;

@@ -78,6 +78,32 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"LongRuns", Format::kVxr4, false, LineMode::kNormal, 1024, 64, 3}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A player looping without a ring frame decodes frame 0 over the last frame's
+// picture: frame 0 must draw its colour-0 areas too, not keep them from the black
+// picture the decoder starts with.
+TEST(FirstFrame, DrawsEveryBlockSoALoopShowsItAgain) {
+  const uint32_t w = 64, h = 48;
+  std::vector<Picture> movie(2);
+  movie[0].palette = movie[1].palette = RampPalette();
+  movie[0].pixels.assign(w * h, 0);
+  for (uint32_t i = 0; i < w * h; ++i) {
+    if ((i % w) >= w / 2) movie[0].pixels[i] = static_cast<uint8_t>(i % 7 + 1);
+  }
+  movie[1].pixels.assign(w * h, 9);
+  for (int q : {0, 8}) {
+    Options o;
+    o.quality = q;
+    const std::string path = orv::test::TempDir() + "/m.vxr";
+    ASSERT_EQ(Encode(movie, w, h, o, path), "");
+    const Decoded d = DecodeFile(path, 3);  // frame 0, frame 1, frame 0 again
+    ASSERT_EQ(d.frames.size(), 3u);
+    EXPECT_EQ(d.frames[2], d.frames[0]) << "quality " << q;
+    if (q == 0) {
+      EXPECT_EQ(d.frames[0], movie[0].pixels);
+    }
+  }
+}
+
 // The file's own line modes: interlaced movies fill every other line of a target
 // twice the height, line-doubled movies every line, each coded row twice.
 TEST(LineModes, DecoderShowsCodedRowsAsFlagged) {
