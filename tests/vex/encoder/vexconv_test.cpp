@@ -12,6 +12,14 @@
 #include "vexconv/rawb_reader.h"
 #include "vexenc_test_util.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VEXCONV_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEXCONV_TEST_UNDER_ASAN 1
+#endif
+#endif
+
 namespace vexenc::testing {
 namespace {
 
@@ -125,6 +133,9 @@ TEST(RawbReader, RefusesDamagedFilesWithAReason) {
   truncated.Pixels(std::vector<uint8_t>(32, 1));
   truncated.U32(1);
   truncated.bytes.resize(truncated.bytes.size() + 5);
+  Raw huge_cut(1, 16384, 16384);  // a pixel record far shorter than the frame size
+  huge_cut.U32(1);
+  huge_cut.bytes.resize(huge_cut.bytes.size() + 64);
   Raw pal_cut(1, 8, 4);
   pal_cut.U32(0);
   pal_cut.bytes.resize(pal_cut.bytes.size() + 100);
@@ -135,7 +146,9 @@ TEST(RawbReader, RefusesDamagedFilesWithAReason) {
       {Raw(1, 0, 8).bytes, "empty frame size"},
       {Raw(1, 8, 0).bytes, "empty frame size"},
       {Raw(1, 70000, 8).bytes, "above"},
-      {Raw(3, 8, 8).bytes, "ends inside frame 1 of 3"},
+      {Raw(3, 8, 8).bytes, "claims 3 frames but its 20 bytes cannot hold them"},
+      {Raw(16384, 16384, 16384).bytes, "cannot hold them"},
+      {huge_cut.bytes, "ends inside frame 1 of 1"},
       {truncated.bytes, "ends inside frame 2 of 2"},
       {pal_cut.bytes, "ends inside frame 1 of 1"},
   };
@@ -197,6 +210,19 @@ TEST(Vexconv, ConvertsRawFramesAndNeverLeavesHalfAMovie) {
   EXPECT_EQ(RunVexconv(dir + "/missing.raw " + out), 1);
   EXPECT_EQ(RunVexconv(Raw(0, 8, 8).Save(dir, "none.raw") + " " + out), 1);
   EXPECT_EQ(RunVexconv("-q 999 " + in + " " + out), 2);
+#ifndef VEXCONV_TEST_UNDER_ASAN
+  // A header promising big frames costs nothing until the frames are in the file
+  // (the sanitizers' shadow memory does not fit under such a limit).
+  Raw big(2, 16384, 16384);
+  big.U32(1);
+  big.bytes.resize(big.bytes.size() + 1000);
+  big.U32(7);
+  const std::string big_in = big.Save(dir, "big.raw");
+  const std::string limited = "sh -c 'ulimit -v 200000; exec " + std::string(VEXCONV_PROGRAM) + " " + big_in +
+                              " " + out + "' >/dev/null 2>&1";
+  const int status = std::system(limited.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+#endif
   EXPECT_EQ(ReadAll(out), before);
   EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
   // A rate on the command line replaces the file's.
