@@ -201,9 +201,10 @@ std::string UsageText() {
          "  -V, --version     show the version and exit\n"
          "\n"
          "Frames whose width or height is not a multiple of 4 are padded by repeating\n"
-         "their last column or row. The movie is written under OUTPUT.tmp first and\n"
-         "renamed when complete. Sound plays with the frames from the first one; sound\n"
-         "shorter than the movie ends in silence, longer sound is cut at its end.\n";
+         "their last column or row. The movie is written under a temporary name beside\n"
+         "OUTPUT and takes its name only when complete. Sound plays with the frames from\n"
+         "the first one; sound shorter than the movie ends in silence, longer sound is\n"
+         "cut at its end.\n";
 }
 
 std::string VersionText() { return std::string("vexconv (orvkit) ") + ORV_VERSION + "\n"; }

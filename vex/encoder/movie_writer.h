@@ -34,8 +34,9 @@ struct MovieShape {
 
 // Writes `records` (the ring frame last when the shape's flags ask for it), with
 // their video from `video` in the same order, to `path`.
-// The file is first written as "<path>.tmp" and then renamed; on failure nothing is
-// left under either name and `error` says why. `bytes` receives the file size.
+// The file is written under a temporary name beside `path` and then moved over it;
+// on failure the temporary file is removed, a file already under `path` stays as it
+// was, and `error` names `path` and the reason. `bytes` receives the file size.
 bool WriteMovie(const std::string &path, const MovieShape &shape, std::span<const CodedFrame> records,
                 FrameStore &video, TreeCoder &trees, uint64_t &bytes, std::string &error);
 

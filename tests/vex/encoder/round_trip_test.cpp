@@ -29,9 +29,9 @@ TEST_P(LosslessRoundTrip, DecodesEveryFrameExactly) {
   o.ring_frame = c.ring;
   o.line_mode = c.lines;
   o.frame_rate = -3337;
-  const std::string path = orv::test::TempDir() + "/m.vxr";
+  const std::string dir = orv::test::TempDir(), path = dir + "/m.vxr";
   ASSERT_EQ(Encode(movie, c.width, c.height, o, path), "");
-  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"m.vxr"});
 
   // Playing order: every frame, then (ring) the ring frame and frame 1 again, or
   // (no ring) frame 0 again decoded from scratch.

@@ -224,7 +224,7 @@ TEST(Vexconv, ConvertsRawFramesAndNeverLeavesHalfAMovie) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 #endif
   EXPECT_EQ(ReadAll(out), before);
-  EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
+  for (const std::string &name : Names(dir)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
   // A rate on the command line replaces the file's.
   ASSERT_EQ(RunVexconv("-r 30000/1001 -q 8 --format VXR2 " + in + " " + out), 0);
   const Decoded lossy = DecodeFile(out, 1);

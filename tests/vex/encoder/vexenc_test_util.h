@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -105,6 +107,14 @@ inline Decoded DecodeFile(const std::string &path, uint32_t records, uint32_t ex
   }
   VexClose(v);
   return d;
+}
+
+// The names in a directory, sorted: what a writer left behind.
+inline std::vector<std::string> Names(const std::string &dir) {
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline std::vector<uint8_t> ReadAll(const std::string &path) {
