@@ -183,7 +183,9 @@ bool Encoder::Write(const std::string &path) {
   shape.flags = FlagsOf(options_);
   shape.track_info = options_.track_info;
   written_ = true;
-  return WriteMovie(path, shape, frames_, video_, *trees_, bytes_, error_);
+  MarkerGuard guard(shape.vxr4, width_ / kBlockSide * (height_ / kBlockSide));
+  if (!guard.Keep(*trees_, video_, error_)) return false;
+  return WriteMovie(path, shape, frames_, video_, guard, *trees_, bytes_, error_);
 }
 
 }  // namespace vexenc

@@ -54,7 +54,8 @@ std::string WriteFailure(const std::string &path) { return "cannot write " + pat
 }  // namespace
 
 bool WriteMovie(const std::string &path, const MovieShape &shape, std::span<const CodedFrame> records,
-                FrameStore &video, TreeCoder &trees, uint64_t &bytes, std::string &error) {
+                FrameStore &video, const MarkerGuard &guard, TreeCoder &trees, uint64_t &bytes,
+                std::string &error) {
   ReplacingOutput output;  // removes the temporary file on every early return
   if (!output.Begin(path, error)) return false;
   File file(ORVFileCreate(kFileBuffer, output.temp_name().c_str()));
@@ -94,6 +95,7 @@ bool WriteMovie(const std::string &path, const MovieShape &shape, std::span<cons
       ORVFilePut(f, r.audio[k].data(), length - 4);
     }
     if (!video.Next(ops, error)) return false;
+    guard.Rewrite(ops);
     trees.Code(ops, f);
     ORVFileByteAlign(f);
     // Records need not start on a 4-byte boundary of the file, but their lengths
