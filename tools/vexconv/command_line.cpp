@@ -9,7 +9,7 @@
 namespace vexconv {
 namespace {
 
-enum LongOnly : int { kFormat = 256, kRing, kInterlace, kDouble, kAudio, kAudioCoding, kAudioQuality };
+enum LongOnly : int { kFormat = 256, kRing, kInterlace, kDouble, kAudio, kAudioCoding, kAudioQuality, kVerify };
 
 constexpr option kOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
@@ -21,6 +21,7 @@ constexpr option kOptions[] = {
     {"audio", required_argument, nullptr, kAudio},
     {"audio-coding", required_argument, nullptr, kAudioCoding},
     {"audio-quality", required_argument, nullptr, kAudioQuality},
+    {"verify", no_argument, nullptr, kVerify},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -120,6 +121,7 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
         }
         break;
       case kRing: s.options.ring_frame = true; break;
+      case kVerify: s.options.verify = true; break;
       case kAudio:
         if (s.audio.size() == vexenc::kMaxTracks) {
           error = "at most " + std::to_string(vexenc::kMaxTracks) + " --audio files";
@@ -197,6 +199,8 @@ std::string UsageText() {
          "      --audio-quality=N\n"
          "                    0 (the default) is the finest, lossless for dpcm; up to\n"
          "                    99 for smaller sound\n"
+         "      --verify      decode the written movie and check every frame against\n"
+         "                    what was coded; a mismatch fails with a message\n"
          "  -h, --help        show this help and exit\n"
          "  -V, --version     show the version and exit\n"
          "\n"

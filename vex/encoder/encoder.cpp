@@ -2,6 +2,8 @@
 // decoder's picture, which is updated as the decoder will update it.
 #include "vex/encoder/encoder.h"
 
+#include "vex/encoder/verifier.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -92,6 +94,7 @@ bool Encoder::Code(const Palette &shown, std::span<const uint8_t> target, const 
   out.palette_chunk = PaletteChunk(held_palette_, shown);
   held_palette_ = shown;
   CodePicture(chooser, target, draw_all);
+  if (options_.verify) digests_.push_back(PictureDigest(held_, held_palette_));
   trees_->Count(ops_);
   return video_.Put(ops_, error_);
 }
@@ -185,7 +188,8 @@ bool Encoder::Write(const std::string &path) {
   written_ = true;
   MarkerGuard guard(shape.vxr4, width_ / kBlockSide * (height_ / kBlockSide));
   if (!guard.Keep(*trees_, video_, error_)) return false;
-  return WriteMovie(path, shape, frames_, video_, guard, *trees_, bytes_, error_);
+  if (!WriteMovie(path, shape, frames_, video_, guard, *trees_, bytes_, error_)) return false;
+  return !options_.verify || VerifyMovie(path, width_, height_, digests_, error_);
 }
 
 }  // namespace vexenc

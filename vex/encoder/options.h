@@ -31,6 +31,9 @@ struct Options {
   // doubled or halved detail) when every pixel of the result stays within q of the
   // source in each of red, green and blue, as the decoder shows them.
   int quality = 0;
+  // After writing, decode the movie with the palette-video decoder and compare every
+  // record with what was coded.
+  bool verify = false;
   // The header's TrackInfo word per audio track; 0 for no track.
   std::array<uint32_t, kMaxTracks> track_info{};
 };

@@ -22,7 +22,7 @@ constexpr uint32_t kW = 32, kH = 16;
 // go to `messages`. The exit status, or -1 when it did not exit.
 int RunLimited(const std::string &limits, const std::string &args, const std::string &messages) {
   const std::string command =
-      "sh -c '" + limits + " exec " + std::string(VEXCONV_PROGRAM) + " " + args + "' >/dev/null 2>" + messages;
+      "sh -c '" + limits + " exec " + std::string(VEXCONV_PROGRAM) + " --verify " + args + "' >/dev/null 2>" + messages;
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -48,7 +48,8 @@ TEST(VexconvOptions, ParsesLongAndShortFormsAndRefusesBadOnes) {
          EXPECT_EQ(s.options.format, Format::kVxr2);
          EXPECT_TRUE(s.options.ring_frame);
        }},
-      {{"--quality=7", "--interlace", "in", "out"}, Parsed::kRun, "", [](const vexconv::Settings &s) {
+      {{"--quality=7", "--interlace", "--verify", "in", "out"}, Parsed::kRun, "", [](const vexconv::Settings &s) {
+         EXPECT_TRUE(s.options.verify);
          EXPECT_EQ(s.options.quality, 7);
          EXPECT_EQ(s.options.line_mode, LineMode::kInterlaced);
        }},
@@ -168,7 +169,7 @@ TEST(RawbReader, RefusesDamagedFilesWithAReason) {
 }
 
 int RunVexconv(const std::string &args) {
-  const int status = std::system((std::string(VEXCONV_PROGRAM) + " " + args + " >/dev/null 2>&1").c_str());
+  const int status = std::system((std::string(VEXCONV_PROGRAM) + " --verify " + args + " >/dev/null 2>&1").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -69,9 +69,11 @@ inline std::vector<Picture> MakeMovie(uint32_t w, uint32_t h, uint32_t frames, u
   return movie;
 }
 
-// Encodes the pictures; "" on success, else the error.
-inline std::string Encode(const std::vector<Picture> &movie, uint32_t w, uint32_t h, const Options &o,
+// Encodes the pictures, checking the written movie through the decoder; "" on
+// success, else the error.
+inline std::string Encode(const std::vector<Picture> &movie, uint32_t w, uint32_t h, Options o,
                           const std::string &path) {
+  o.verify = true;
   std::string error;
   auto enc = Encoder::Create(o, w, h, error);
   if (!enc) return error;
