@@ -29,12 +29,14 @@ struct BlockCode {
   Block pixels{};      // what the decoder draws (not for skip)
 };
 
-// The cheapest coding that keeps every pixel within the tolerance: skip, then one
-// colour, then two colours, then ("VXR4") 2x2 squares or row pairs, then every pixel.
-// With tolerance 0 the block comes out exactly.
+// With a tolerance only: the cheapest coding that keeps every pixel within it: skip,
+// then one colour, then two colours, then ("VXR4") 2x2 squares or row pairs, then
+// every pixel. With a quality: the coding of least distortion + lambda x bits (a
+// tolerance then rules out codings that pass it). With neither the block comes out
+// exactly.
 class BlockChooser {
  public:
-  BlockChooser(Format format, int tolerance);
+  BlockChooser(Format format, int tolerance, int quality = 0);
 
   // The colours the decoder shows for the frame; the tolerance is measured on them
   // (largest difference of red, green or blue).
@@ -49,11 +51,17 @@ class BlockChooser {
  private:
   BlockCode ChooseExact(const Block &source, const Block &held, bool may_skip) const;
   BlockCode ChooseNear(const Block &source, const Block &held, int run_color, bool may_skip) const;
+  BlockCode ChooseRd(const Block &source, const Block &held, int run_color, bool may_skip) const;
   uint8_t Distance(uint8_t a, uint8_t b) const { return distance_[a * 256u + b]; }
+  uint32_t Squared(uint8_t a, uint8_t b) const { return squared_[a * 256u + b]; }
+  uint32_t BlockDistortion(const Block &coded, const Block &source) const;
+  bool Within(const Block &coded, const Block &source) const;
 
   bool vxr4_;
   int tolerance_;
-  std::vector<uint8_t> distance_;  // 256 x 256, lossy only
+  uint32_t lambda_;                 // 0: no rate-distortion choice
+  std::vector<uint8_t> distance_;   // 256 x 256, largest component difference
+  std::vector<uint32_t> squared_;   // 256 x 256, sum of squared component differences
 };
 
 }  // namespace vexenc

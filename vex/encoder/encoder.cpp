@@ -36,6 +36,10 @@ std::unique_ptr<Encoder> Encoder::Create(const Options &options, uint32_t width,
     error = "quality " + std::to_string(options.quality) + " is outside 0.." + std::to_string(kMaxQuality);
     return nullptr;
   }
+  if (options.max_error < 0 || options.max_error > kMaxQuality) {
+    error = "largest error " + std::to_string(options.max_error) + " is outside 0.." + std::to_string(kMaxQuality);
+    return nullptr;
+  }
   auto enc = std::make_unique<Encoder>(Key{}, options, width, height);
   enc->trees_ = TreeCoder::Create();
   if (!enc->trees_) {
@@ -51,7 +55,7 @@ Encoder::Encoder(Key, const Options &options, uint32_t source_width, uint32_t so
       source_height_(source_height),
       width_(RoundUp4(source_width)),
       height_(RoundUp4(source_height)),
-      chooser_(options.format, options.quality),
+      chooser_(options.format, options.max_error, options.quality),
       exact_(options.format, 0),
       runs_(options.format, width_ / 4 * (height_ / 4)),
       padded_(static_cast<size_t>(width_) * height_),

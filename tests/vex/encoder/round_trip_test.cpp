@@ -3,6 +3,7 @@
 // frame; lossy coding keeps within its tolerance and gets smaller as it grows.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -140,7 +141,7 @@ int WorstError(const Decoded &d, const std::vector<Picture> &movie, uint32_t w) 
   return worst;
 }
 
-TEST(Lossy, StaysWithinToleranceAndShrinksAsQualityRises) {
+TEST(Lossy, StaysWithinTheLargestErrorAndShrinksAsItRises) {
   const uint32_t w = 128, h = 64, frames = 8;
   const auto movie = MakeMovie(w, h, frames, 5);
   uint64_t previous = UINT64_MAX;
@@ -149,7 +150,7 @@ TEST(Lossy, StaysWithinToleranceAndShrinksAsQualityRises) {
     for (int q : {0, 4, 8, 16, 40, 100}) {
       Options o;
       o.format = format;
-      o.quality = q;
+      o.max_error = q;
       o.ring_frame = true;
       const std::string path = orv::test::TempDir() + "/m.vxr";
       ASSERT_EQ(Encode(movie, w, h, o, path), "");
@@ -164,6 +165,66 @@ TEST(Lossy, StaysWithinToleranceAndShrinksAsQualityRises) {
       EXPECT_EQ(d.frames[frames], d.frames[0]) << "quality " << q;
       EXPECT_EQ(d.frames[frames + 1], d.frames[1]) << "quality " << q;
     }
+  }
+}
+
+}  // namespace
+}  // namespace vexenc::testing
+
+namespace vexenc::testing {
+namespace {
+
+// PSNR (RGB, the colours the decoder shows) of the decoded frames against the source.
+double Psnr(const Decoded &d, const std::vector<Picture> &movie, uint32_t w) {
+  double sum = 0;
+  size_t n = 0;
+  for (size_t f = 0; f < movie.size(); ++f) {
+    const Palette shown = ShownPalette(movie[f].palette);
+    for (size_t i = 0; i < movie[f].pixels.size(); ++i) {
+      const uint32_t got = d.frames[f][(i / w) * w + i % w], want = movie[f].pixels[i];
+      for (int k = 0; k < 3; ++k) {
+        const double e = shown[3 * got + k] - shown[3 * want + k];
+        sum += e * e;
+        ++n;
+      }
+    }
+  }
+  return sum == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * static_cast<double>(n) / sum);
+}
+
+// The quality as a rate-distortion weight: each step up gives a smaller movie for a
+// lower PSNR, and a bound given with it still holds.
+TEST(RateDistortion, SizeFallsAndLossGrowsWithQuality) {
+  const uint32_t w = 128, h = 64, frames = 6;
+  const auto movie = MakeMovie(w, h, frames, 3);
+  struct Row {
+    int quality;
+    double min_psnr;
+  } const rows[] = {{0, 99}, {4, 38}, {8, 32}, {16, 26}, {32, 20}};
+  for (Format format : {Format::kVxr4, Format::kVxr2}) {
+    uint64_t previous_size = UINT64_MAX;
+    double previous_psnr = 100;
+    for (const Row &r : rows) {
+      Options o;
+      o.format = format;
+      o.quality = r.quality;
+      const std::string path = orv::test::TempDir() + "/m.vxr";
+      ASSERT_EQ(Encode(movie, w, h, o, path), "");
+      const uint64_t size = std::filesystem::file_size(path);
+      const double psnr = Psnr(DecodeFile(path, frames), movie, w);
+      EXPECT_LT(size, previous_size) << "quality " << r.quality;
+      EXPECT_LE(psnr, previous_psnr) << "quality " << r.quality;
+      EXPECT_GE(psnr, r.min_psnr) << "quality " << r.quality;
+      previous_size = size;
+      previous_psnr = psnr;
+    }
+    Options bounded;
+    bounded.format = format;
+    bounded.quality = 32;
+    bounded.max_error = 6;
+    const std::string path = orv::test::TempDir() + "/m.vxr";
+    ASSERT_EQ(Encode(movie, w, h, bounded, path), "");
+    EXPECT_LE(WorstError(DecodeFile(path, frames), movie, w), 6);
   }
 }
 

@@ -48,8 +48,10 @@ TEST(VexconvOptions, ParsesLongAndShortFormsAndRefusesBadOnes) {
          EXPECT_EQ(s.options.format, Format::kVxr2);
          EXPECT_TRUE(s.options.ring_frame);
        }},
-      {{"--quality=7", "--interlace", "--verify", "in", "out"}, Parsed::kRun, "", [](const vexconv::Settings &s) {
+      {{"--quality=7", "--interlace", "--verify", "--max-error=20", "in", "out"}, Parsed::kRun, "",
+       [](const vexconv::Settings &s) {
          EXPECT_TRUE(s.options.verify);
+         EXPECT_EQ(s.options.max_error, 20);
          EXPECT_EQ(s.options.quality, 7);
          EXPECT_EQ(s.options.line_mode, LineMode::kInterlaced);
        }},
@@ -67,6 +69,7 @@ TEST(VexconvOptions, ParsesLongAndShortFormsAndRefusesBadOnes) {
       {{"-V"}, Parsed::kVersion, "", nullptr},
       {{"-q", "256", "in", "out"}, Parsed::kError, "bad quality", nullptr},
       {{"-q", "-1", "in", "out"}, Parsed::kError, "bad quality", nullptr},
+      {{"--max-error=300", "in", "out"}, Parsed::kError, "bad largest error", nullptr},
       {{"--format=VXR3", "in", "out"}, Parsed::kError, "bad format", nullptr},
       {{"-r", "fast", "in", "out"}, Parsed::kError, "bad rate", nullptr},
       {{"-r", "1/0", "in", "out"}, Parsed::kError, "bad rate", nullptr},
