@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 
 #include "clip.h"
+#include "gif_files.h"
 #include "vex/encoder/encoder.h"
 #include "vexor.h"
 
@@ -69,6 +71,27 @@ void RateDistortion(benchmark::State &state) {
 }
 BENCHMARK(RateDistortion)->ArgsProduct({{0, 1}, {0, 4, 8, 12, 16, 24}})->ArgNames({"palette_per_frame", "quality"})
     ->Iterations(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// For bench/compare/vexenc-rd: with VEXENC_BENCH_GIF_OUT, writes the clip as an
+// animated GIF; with VEXENC_BENCH_GIF_IN, measures a GIF made from it.
+void ClipGif(benchmark::State &state) {
+  const Clip &clip = state.range(0) ? ChangingPaletteClip() : NaturalClip();
+  const char *out = std::getenv("VEXENC_BENCH_GIF_OUT");
+  const char *in = std::getenv("VEXENC_BENCH_GIF_IN");
+  if (clip.frames.empty() || (!out && !in)) {
+    state.SkipWithError(clip.frames.empty() ? clip.source.c_str() : "set VEXENC_BENCH_GIF_OUT or _IN");
+    return;
+  }
+  for (auto _ : state) {
+    if (out && !WriteClipGif(out, clip)) state.SkipWithError("cannot write the GIF");
+  }
+  if (in) {
+    state.counters["bytes_per_frame"] =
+        static_cast<double>(std::filesystem::file_size(in)) / static_cast<double>(clip.frames.size());
+    state.counters["psnr_db"] = GifPsnr(in, clip);
+  }
+}
+BENCHMARK(ClipGif)->Arg(0)->Arg(1)->ArgName("palette_per_frame")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vexenc::bench
