@@ -23,10 +23,15 @@ uint32_t Distance(uint32_t a, uint32_t b, bool wide) {
   return static_cast<uint32_t>(std::abs(static_cast<int16_t>(a) - static_cast<int16_t>(b)));
 }
 
-// Fills deltas[i] for every sample after the first frame, channel by channel.
+// Fills deltas[i] for every sample after the first frame, channel by channel. The
+// prediction always advances modulo the sample range. The coarse reconstruction is
+// compared with the sample after the same wrap, except for 8-bit stereo, whose rule
+// compares the unwrapped sum: a coarse delta that would carry past 255 is never
+// taken there, and that sample comes out exact. Files must match that rule.
 void ChooseDeltas(std::span<const uint8_t> pcm, uint32_t frames, uint32_t channels, bool wide, DeltaRule rule,
                   std::span<uint16_t> deltas) {
   const uint32_t modulo_mask = wide ? 0xFFFF : 0xFF;
+  const uint32_t compare_mask = !wide && channels == 2 ? 0xFFFFFFFFu : modulo_mask;
   for (uint32_t ch = 0; ch < channels; ++ch) {
     uint32_t p = SampleAt(pcm, ch, wide);
     for (uint32_t f = 1; f < frames; ++f) {
@@ -34,7 +39,7 @@ void ChooseDeltas(std::span<const uint8_t> pcm, uint32_t frames, uint32_t channe
       const uint32_t s = SampleAt(pcm, i, wide);
       const uint32_t exact = (s - p) & modulo_mask;
       uint32_t delta = exact & rule.delta_mask;
-      if (Distance((p + delta) & modulo_mask, s, wide) > rule.exactness_threshold) delta = exact;
+      if (Distance((p + delta) & compare_mask, s, wide) > rule.exactness_threshold) delta = exact;
       p = (p + delta) & modulo_mask;
       deltas[i] = static_cast<uint16_t>(delta);
     }

@@ -153,6 +153,34 @@ TEST_P(LossyDpcm, KeepsEverySampleWithinTheThreshold) {
 INSTANTIATE_TEST_SUITE_P(Formats, LossyDpcm, ::testing::ValuesIn(kFormats),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A coarse delta whose sum carries past 255: the mono rule compares after the wrap
+// and takes it, the 8-bit stereo rule compares the plain sum and codes the sample
+// exactly. Quality 99: mask 0xE0, threshold 31; from 200 to 10 the exact delta is
+// 66, the coarse 64, landing on 264, which wraps to 8.
+TEST(LossyDpcm, EightBitStereoComparesTheUnwrappedSum) {
+  const uint32_t q = 99;
+  ASSERT_EQ(orv::media::DeltaRuleFor(q, 8).delta_mask, 0xE0u);
+  ASSERT_EQ(orv::media::DeltaRuleFor(q, 8).exactness_threshold, 31u);
+  struct Case {
+    uint16_t channels;
+    std::vector<uint8_t> pcm;
+    size_t probe;      // index of the sample that reaches 10 from 200
+    uint8_t expected;  // its decoded value
+  } const cases[] = {
+      {1, {200, 10}, 1, 8},
+      {2, {200, 128, 10, 128}, 2, 10},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.channels);
+    const SoundFormat f{11025, c.channels, 8};
+    const Coded coded = Code(f, SoundCoding::kDpcm, q, c.pcm, {static_cast<uint32_t>(c.pcm.size())});
+    ASSERT_EQ(coded.sizes.size(), 1u);
+    const auto out = DecodeDpcm({coded.file.data() + 8, coded.file.size() - 8}, coded.sizes[0].decoded);
+    ASSERT_EQ(out.size(), c.pcm.size());
+    EXPECT_EQ(out[c.probe], c.expected);
+  }
+}
+
 // Transform chunks hold whole codec frames adding up to their decoded count, never
 // more than asked for, trailing the requests by less than a frame; the decoded
 // sound follows the source within the codec's error.

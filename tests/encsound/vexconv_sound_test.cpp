@@ -125,7 +125,7 @@ std::string SaveFrames(const std::string &dir, uint32_t frames) {
 
 int RunVexconv(const std::string &args, const std::string &messages) {
   const int status =
-      std::system((std::string(VEXCONV_PROGRAM) + " " + args + " >/dev/null 2>" + messages).c_str());
+      std::system((std::string(VEXCONV_PROGRAM) + " --verify " + args + " >/dev/null 2>" + messages).c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

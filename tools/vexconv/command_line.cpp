@@ -9,7 +9,7 @@
 namespace vexconv {
 namespace {
 
-enum LongOnly : int { kFormat = 256, kRing, kInterlace, kDouble, kAudio, kAudioCoding, kAudioQuality };
+enum LongOnly : int { kFormat = 256, kRing, kInterlace, kDouble, kAudio, kAudioCoding, kAudioQuality, kVerify, kMaxError };
 
 constexpr option kOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
@@ -21,6 +21,8 @@ constexpr option kOptions[] = {
     {"audio", required_argument, nullptr, kAudio},
     {"audio-coding", required_argument, nullptr, kAudioCoding},
     {"audio-quality", required_argument, nullptr, kAudioQuality},
+    {"verify", no_argument, nullptr, kVerify},
+    {"max-error", required_argument, nullptr, kMaxError},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -105,6 +107,15 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
         s.options.quality = static_cast<int>(q);
         break;
       }
+      case kMaxError: {
+        uint64_t e = 0;
+        if (!ParseCount(arg, vexenc::kMaxQuality, e)) {
+          error = "bad largest error \"" + arg + "\" (0 for none, up to " + std::to_string(vexenc::kMaxQuality) + ")";
+          return Parsed::kError;
+        }
+        s.options.max_error = static_cast<int>(e);
+        break;
+      }
       case 'r':
         if (!ParseRate(arg, s.options.frame_rate, error)) return Parsed::kError;
         s.rate_given = true;
@@ -120,6 +131,7 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
         }
         break;
       case kRing: s.options.ring_frame = true; break;
+      case kVerify: s.options.verify = true; break;
       case kAudio:
         if (s.audio.size() == vexenc::kMaxTracks) {
           error = "at most " + std::to_string(vexenc::kMaxTracks) + " --audio files";
@@ -179,9 +191,12 @@ std::string UsageText() {
   return "Usage: vexconv [OPTION]... INPUT OUTPUT\n"
          "Makes a palette-video movie (.vxr) from a raw frame file (\"RAWB\").\n"
          "\n"
-         "  -q, --quality=N   0 (the default) is lossless; N lets every pixel differ from\n"
-         "                    its source by up to N in red, green and blue for a smaller\n"
-         "                    movie (at most 255)\n"
+         "  -q, --quality=N   0 (the default) is lossless; N (up to 255) trades loss for\n"
+         "                    size: each block takes the coding of least squared colour\n"
+         "                    error + N x N x its bits (8 to 24 suit most pictures)\n"
+         "      --max-error=E keep every pixel within E of its source in red, green and\n"
+         "                    blue (alone: the cheapest coding within E; with --quality:\n"
+         "                    a bound on its choice)\n"
          "      --format=F    VXR4 (the default) or VXR2, which has no double and half\n"
          "                    full-block modes\n"
          "  -r, --rate=RATE   frames per second, such as 15, 29.97 or 30000/1001; 0 for\n"
@@ -197,13 +212,16 @@ std::string UsageText() {
          "      --audio-quality=N\n"
          "                    0 (the default) is the finest, lossless for dpcm; up to\n"
          "                    99 for smaller sound\n"
+         "      --verify      decode the written movie and check every frame against\n"
+         "                    what was coded; a mismatch fails with a message\n"
          "  -h, --help        show this help and exit\n"
          "  -V, --version     show the version and exit\n"
          "\n"
          "Frames whose width or height is not a multiple of 4 are padded by repeating\n"
-         "their last column or row. The movie is written under OUTPUT.tmp first and\n"
-         "renamed when complete. Sound plays with the frames from the first one; sound\n"
-         "shorter than the movie ends in silence, longer sound is cut at its end.\n";
+         "their last column or row. The movie is written under a temporary name beside\n"
+         "OUTPUT and takes its name only when complete. Sound plays with the frames from\n"
+         "the first one; sound shorter than the movie ends in silence, longer sound is\n"
+         "cut at its end.\n";
 }
 
 std::string VersionText() { return std::string("vexconv (orvkit) ") + ORV_VERSION + "\n"; }

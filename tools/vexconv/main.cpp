@@ -44,12 +44,15 @@ int main(int argc, char **argv) {
     settings.options.track_info[k] = track->track_info();
     tracks.push_back(std::move(track));
   }
+  // The first frame is read before the encoder takes memory for the frame size, so a
+  // file whose header promises a size its content lacks costs nothing.
+  if (!input->Next(error)) return Fail(error);
   auto encoder = vexenc::Encoder::Create(settings.options, input->width(), input->height(), error);
   if (!encoder) return Fail(error);
   std::array<std::vector<uint8_t>, vexenc::kMaxTracks> bodies;
   vexenc::AudioChunks chunks;
   for (uint32_t i = 0; i < input->frame_count(); ++i) {
-    if (!input->Next(error)) return Fail(error);
+    if (i > 0 && !input->Next(error)) return Fail(error);
     for (size_t k = 0; k < tracks.size(); ++k) {
       if (!tracks[k]->Next(bodies[k], error)) return Fail(settings.audio[k] + ": " + error);
       chunks[k] = bodies[k];

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "vex/encoder/encoder.h"
 
 namespace vexconv {
@@ -15,6 +17,8 @@ namespace {
 constexpr std::array<char, 4> kMagic{'R', 'A', 'W', 'B'};
 constexpr uint32_t kTagPalette = 0;
 constexpr uint32_t kTagPixels = 1;
+constexpr uint64_t kHeaderBytes = 20;
+constexpr uint64_t kTagBytes = 4;
 
 uint32_t Le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
@@ -28,7 +32,13 @@ std::unique_ptr<RawbReader> RawbReader::Open(const std::string &name, std::strin
     error = "cannot open " + name + ": " + std::strerror(errno);
     return nullptr;
   }
-  std::array<uint8_t, 20> header{};
+  struct stat st {};
+  if (fstat(fileno(r->file_.get()), &st) != 0) {
+    error = "cannot read " + name + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  r->left_ = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  std::array<uint8_t, kHeaderBytes> header{};
   if (!r->Read(header.data(), header.size()) || std::memcmp(header.data(), kMagic.data(), 4) != 0) {
     error = name + " is not a raw frame file (no \"RAWB\" header)";
     return nullptr;
@@ -50,15 +60,26 @@ std::unique_ptr<RawbReader> RawbReader::Open(const std::string &name, std::strin
             ", above " + std::to_string(vexenc::kMaxSide) + "x" + std::to_string(vexenc::kMaxSide);
     return nullptr;
   }
+  // Every frame takes at least its tag: a header that promises more frames than the
+  // file can hold is refused before anything is allocated.
+  if (r->frame_count_ > r->left_ / kTagBytes) {
+    error = name + " claims " + std::to_string(r->frame_count_) + " frames but its " +
+            std::to_string(r->left_ + kHeaderBytes) + " bytes cannot hold them";
+    return nullptr;
+  }
   // A positive word is the frame time in 10-microsecond units, a negative one the
   // negated milliseconds per frame: the palette-video word with the sign turned.
   // The file's 0 gives no rate at all.
   r->frame_rate_ = rate == INT32_MIN ? 0 : -rate;
-  r->pixels_.assign(static_cast<size_t>(r->width_) * r->height_, 0);
   return r;
 }
 
-bool RawbReader::Read(void *to, size_t bytes) { return std::fread(to, 1, bytes, file_.get()) == bytes; }
+bool RawbReader::Read(void *to, size_t bytes) {
+  if (bytes > left_) return false;
+  if (std::fread(to, 1, bytes, file_.get()) != bytes) return false;
+  left_ -= bytes;
+  return true;
+}
 
 bool RawbReader::Next(std::string &error) {
   const std::string where = name_ + " ends inside frame " + std::to_string(frames_read_ + 1) + " of " +
@@ -77,9 +98,21 @@ bool RawbReader::Next(std::string &error) {
       }
       continue;
     }
-    if (t == kTagPixels && !Read(pixels_.data(), pixels_.size())) {
-      error = where;
-      return false;
+    // The picture is allocated only when the file holds it, or when a frame repeats
+    // the black picture the file starts with.
+    const size_t picture = static_cast<size_t>(width_) * height_;
+    if (t == kTagPixels) {
+      if (left_ < picture) {
+        error = where;
+        return false;
+      }
+      pixels_.resize(picture);
+      if (!Read(pixels_.data(), pixels_.size())) {
+        error = where;
+        return false;
+      }
+    } else if (pixels_.empty()) {
+      pixels_.assign(picture, 0);
     }
     ++frames_read_;
     return true;

@@ -33,7 +33,7 @@ class RawbReader {
   int32_t frame_rate() const { return frame_rate_; }
 
   // Reads the next frame into pixels() and palette(); false with `error` set when the
-  // file ends early.
+  // file ends early. pixels() is empty until the first frame is read.
   bool Next(std::string &error);
   const std::vector<uint8_t> &pixels() const { return pixels_; }
   const vexenc::Palette &palette() const { return palette_; }
@@ -49,6 +49,7 @@ class RawbReader {
   uint32_t frame_count_ = 0, width_ = 0, height_ = 0;
   int32_t frame_rate_ = 0;
   uint32_t frames_read_ = 0;
+  uint64_t left_ = 0;  // bytes of the file not yet read
   std::vector<uint8_t> pixels_;
   vexenc::Palette palette_{};
 };

@@ -3,49 +3,16 @@
 // small and nothing is allocated.
 #include "vex/encoder/block_choice.h"
 
+#include "vex/encoder/block_codes.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace vexenc {
 namespace {
 
-// Pixels of the 2x2 squares of a block ("VXR4" double mode), and their anchors.
-constexpr std::array<std::array<uint8_t, 4>, 4> kSquares{{
-    {0, 1, 4, 5}, {2, 3, 6, 7}, {8, 9, 12, 13}, {10, 11, 14, 15}}};
-
 // Blocks of at most this many colours try every pair for a two-colour fit.
 constexpr int kPairSearchColors = 6;
-
-BlockCode Skip() { return BlockCode{}; }
-
-BlockCode Solid(uint8_t color) {
-  BlockCode c;
-  c.kind = BlockKind::kSolid;
-  c.color = color;
-  c.pixels.fill(color);
-  return c;
-}
-
-// Two colours a < b; pixels given already as a or b.
-BlockCode TwoColor(const Block &pixels, uint8_t a, uint8_t b) {
-  const uint8_t lo = std::min(a, b), hi = std::max(a, b);
-  BlockCode c;
-  c.kind = BlockKind::kTwoColor;
-  c.pair = static_cast<uint16_t>(lo | (hi << 8));
-  for (int k = 0; k < kBlockPixels; ++k) {
-    if (pixels[k] == hi && hi != lo) c.mask = static_cast<uint16_t>(c.mask | (1u << k));
-  }
-  c.pixels = pixels;
-  return c;
-}
-
-BlockCode Full(const Block &pixels, FullMode mode) {
-  BlockCode c;
-  c.kind = BlockKind::kFull;
-  c.mode = mode;
-  c.pixels = pixels;
-  return c;
-}
 
 bool RowsPaired(const Block &p) {
   return std::memcmp(&p[0], &p[4], 4) == 0 && std::memcmp(&p[8], &p[12], 4) == 0;
@@ -60,31 +27,37 @@ bool SquaresPlain(const Block &p) {
 
 }  // namespace
 
-BlockChooser::BlockChooser(Format format, int tolerance)
-    : vxr4_(format == Format::kVxr4), tolerance_(std::clamp(tolerance, 0, kMaxQuality)) {
+BlockChooser::BlockChooser(Format format, int tolerance, int quality)
+    : vxr4_(format == Format::kVxr4),
+      tolerance_(std::clamp(tolerance, 0, kMaxQuality)),
+      lambda_(static_cast<uint32_t>(std::clamp(quality, 0, kMaxQuality) * std::clamp(quality, 0, kMaxQuality))) {
   if (tolerance_ > 0) distance_.assign(256 * 256, 0);
+  if (lambda_ > 0) squared_.assign(256 * 256, 0);
 }
 
 void BlockChooser::SetPalette(const Palette &shown) {
-  if (tolerance_ == 0) return;
+  if (tolerance_ == 0 && lambda_ == 0) return;
   for (uint32_t a = 0; a < 256; ++a) {
     for (uint32_t b = 0; b < 256; ++b) {
-      int d = 0;
+      int d = 0, sq = 0;
       for (int k = 0; k < 3; ++k) {
         const int e = shown[3 * a + k] - shown[3 * b + k];
         d = std::max(d, e < 0 ? -e : e);
+        sq += e * e;
       }
-      distance_[a * 256 + b] = static_cast<uint8_t>(d);
+      if (tolerance_ > 0) distance_[a * 256 + b] = static_cast<uint8_t>(d);
+      if (lambda_ > 0) squared_[a * 256 + b] = static_cast<uint32_t>(sq);
     }
   }
 }
 
-BlockCode BlockChooser::Choose(const Block &source, const Block &held, int run_color) const {
-  return tolerance_ == 0 ? ChooseExact(source, held) : ChooseNear(source, held, run_color);
+BlockCode BlockChooser::Choose(const Block &source, const Block &held, int run_color, bool may_skip) const {
+  if (lambda_ > 0) return ChooseRd(source, held, run_color, may_skip);
+  return tolerance_ == 0 ? ChooseExact(source, held, may_skip) : ChooseNear(source, held, run_color, may_skip);
 }
 
-BlockCode BlockChooser::ChooseExact(const Block &source, const Block &held) const {
-  if (source == held) return Skip();
+BlockCode BlockChooser::ChooseExact(const Block &source, const Block &held, bool may_skip) const {
+  if (may_skip && source == held) return Skip();
   const uint8_t a = source[0];
   int k = 1;
   while (k < kBlockPixels && source[k] == a) ++k;
@@ -98,9 +71,9 @@ BlockCode BlockChooser::ChooseExact(const Block &source, const Block &held) cons
   return Full(source, FullMode::kNormal);
 }
 
-BlockCode BlockChooser::ChooseNear(const Block &source, const Block &held, int run_color) const {
+BlockCode BlockChooser::ChooseNear(const Block &source, const Block &held, int run_color, bool may_skip) const {
   const int t = tolerance_;
-  bool keep = true;
+  bool keep = may_skip;
   for (int k = 0; k < kBlockPixels && keep; ++k) keep = Distance(held[k], source[k]) <= t;
   if (keep) return Skip();
 

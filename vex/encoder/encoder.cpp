@@ -2,6 +2,8 @@
 // decoder's picture, which is updated as the decoder will update it.
 #include "vex/encoder/encoder.h"
 
+#include "vex/encoder/verifier.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -34,6 +36,10 @@ std::unique_ptr<Encoder> Encoder::Create(const Options &options, uint32_t width,
     error = "quality " + std::to_string(options.quality) + " is outside 0.." + std::to_string(kMaxQuality);
     return nullptr;
   }
+  if (options.max_error < 0 || options.max_error > kMaxQuality) {
+    error = "largest error " + std::to_string(options.max_error) + " is outside 0.." + std::to_string(kMaxQuality);
+    return nullptr;
+  }
   auto enc = std::make_unique<Encoder>(Key{}, options, width, height);
   enc->trees_ = TreeCoder::Create();
   if (!enc->trees_) {
@@ -49,7 +55,7 @@ Encoder::Encoder(Key, const Options &options, uint32_t source_width, uint32_t so
       source_height_(source_height),
       width_(RoundUp4(source_width)),
       height_(RoundUp4(source_height)),
-      chooser_(options.format, options.quality),
+      chooser_(options.format, options.max_error, options.quality),
       exact_(options.format, 0),
       runs_(options.format, width_ / 4 * (height_ / 4)),
       padded_(static_cast<size_t>(width_) * height_),
@@ -64,7 +70,7 @@ void Encoder::Pad(std::span<const uint8_t> pixels) {
   }
 }
 
-void Encoder::CodePicture(const BlockChooser &chooser, std::span<const uint8_t> target) {
+void Encoder::CodePicture(const BlockChooser &chooser, std::span<const uint8_t> target, bool draw_all) {
   ops_.clear();
   runs_.Begin(&ops_);
   Block source{}, held{};
@@ -75,7 +81,7 @@ void Encoder::CodePicture(const BlockChooser &chooser, std::span<const uint8_t> 
         std::memcpy(&source[r * kBlockSide], target.data() + at + r * width_, kBlockSide);
         std::memcpy(&held[r * kBlockSide], held_.data() + at + r * width_, kBlockSide);
       }
-      const BlockCode code = chooser.Choose(source, held, runs_.RunColor());
+      const BlockCode code = chooser.Choose(source, held, runs_.RunColor(), !draw_all);
       if (code.kind != BlockKind::kSkip) {
         for (int r = 0; r < kBlockSide; ++r) {
           std::memcpy(held_.data() + at + r * width_, &code.pixels[r * kBlockSide], kBlockSide);
@@ -88,10 +94,11 @@ void Encoder::CodePicture(const BlockChooser &chooser, std::span<const uint8_t> 
 }
 
 bool Encoder::Code(const Palette &shown, std::span<const uint8_t> target, const BlockChooser &chooser,
-                   CodedFrame &out) {
+                   bool draw_all, CodedFrame &out) {
   out.palette_chunk = PaletteChunk(held_palette_, shown);
   held_palette_ = shown;
-  CodePicture(chooser, target);
+  CodePicture(chooser, target, draw_all);
+  if (options_.verify) digests_.push_back(PictureDigest(held_, held_palette_));
   trees_->Count(ops_);
   return video_.Put(ops_, error_);
 }
@@ -132,9 +139,12 @@ bool Encoder::AddFrame(std::span<const uint8_t> pixels, std::span<const uint8_t>
   const Palette shown = ShownPalette(palette.first<kPaletteBytes>());
   if (frames_.empty() || shown != held_palette_) chooser_.SetPalette(shown);
 
+  // The first frame is drawn whole: a player that loops without a ring frame decodes
+  // it over the last frame's picture, not over black.
+  const bool first = frames_.empty();
   CodedFrame &frame = frames_.emplace_back();
   for (int k = 0; k < kMaxTracks; ++k) frame.audio[k].assign(audio[k].begin(), audio[k].end());
-  if (!Code(shown, target, chooser_, frame)) {
+  if (!Code(shown, target, chooser_, first, frame)) {
     // A frame that could not be kept is not in the movie; the held picture has
     // moved on, so no later frame can follow it either.
     frames_.pop_back();
@@ -165,7 +175,7 @@ bool Encoder::Write(const std::string &path) {
     // carries the first frame's sound, since a looping player plays it in its place.
     CodedFrame ring;
     ring.audio = frames_.front().audio;
-    if (!Code(first_palette_, first_held_, exact_, ring)) {
+    if (!Code(first_palette_, first_held_, exact_, false, ring)) {
       broken_ = true;
       return false;
     }
@@ -180,7 +190,10 @@ bool Encoder::Write(const std::string &path) {
   shape.flags = FlagsOf(options_);
   shape.track_info = options_.track_info;
   written_ = true;
-  return WriteMovie(path, shape, frames_, video_, *trees_, bytes_, error_);
+  MarkerGuard guard(shape.vxr4, width_ / kBlockSide * (height_ / kBlockSide));
+  if (!guard.Keep(*trees_, video_, error_)) return false;
+  if (!WriteMovie(path, shape, frames_, video_, guard, *trees_, bytes_, error_)) return false;
+  return !options_.verify || VerifyMovie(path, width_, height_, digests_, error_);
 }
 
 }  // namespace vexenc

@@ -50,7 +50,8 @@ class Encoder {
   bool AddFrame(std::span<const uint8_t> pixels, std::span<const uint8_t> palette,
                 const AudioChunks &audio = {});
 
-  // Writes the movie (see WriteMovie), once. Refused when no frame was added.
+  // Writes the movie (see WriteMovie), once, and with options.verify checks it.
+  // Refused when no frame was added. A movie that fails the check stays written.
   bool Write(const std::string &path);
 
   const std::string &error() const { return error_; }
@@ -64,8 +65,10 @@ class Encoder {
 
  private:
   void Pad(std::span<const uint8_t> pixels);
-  void CodePicture(const BlockChooser &chooser, std::span<const uint8_t> target);
-  bool Code(const Palette &shown, std::span<const uint8_t> target, const BlockChooser &chooser, CodedFrame &out);
+  // draw_all: no block is kept from the picture before (the first frame).
+  void CodePicture(const BlockChooser &chooser, std::span<const uint8_t> target, bool draw_all);
+  bool Code(const Palette &shown, std::span<const uint8_t> target, const BlockChooser &chooser, bool draw_all,
+            CodedFrame &out);
 
   Options options_;
   uint32_t source_width_, source_height_;
@@ -82,6 +85,7 @@ class Encoder {
   Palette held_palette_{};
   Palette first_palette_{};
   std::vector<CodedFrame> frames_;
+  std::vector<uint64_t> digests_;  // what each record shows, with options_.verify
   uint64_t bytes_ = 0;
   bool written_ = false;
   bool broken_ = false;  // a coded frame could not be kept: nothing more can be done

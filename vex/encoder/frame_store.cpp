@@ -18,7 +18,9 @@ bool FrameStore::Put(const FrameOps &ops, std::string &error) {
     std::fseek(file_.get(), 0, SEEK_END);
     reading_ = false;
   }
-  if (std::fwrite(ops.data(), sizeof(uint32_t), ops.size(), file_.get()) != ops.size()) {
+  // Flushed frame by frame, so that a full disk shows here, with its reason.
+  if (std::fwrite(ops.data(), sizeof(uint32_t), ops.size(), file_.get()) != ops.size() ||
+      std::fflush(file_.get()) != 0) {
     error = std::string("cannot write a temporary file: ") + std::strerror(errno);
     return false;
   }
@@ -28,8 +30,8 @@ bool FrameStore::Put(const FrameOps &ops, std::string &error) {
 
 bool FrameStore::Next(FrameOps &ops, std::string &error) {
   if (!reading_) {
-    if (!file_ || std::fflush(file_.get()) != 0 || std::fseek(file_.get(), 0, SEEK_SET) != 0) {
-      error = "cannot read back the temporary file";
+    if (!file_ || std::fseek(file_.get(), 0, SEEK_SET) != 0) {
+      error = std::string("cannot read back the temporary file: ") + std::strerror(errno);
       return false;
     }
     reading_ = true;
@@ -41,7 +43,8 @@ bool FrameStore::Next(FrameOps &ops, std::string &error) {
   }
   ops.resize(counts_[next_++]);
   if (std::fread(ops.data(), sizeof(uint32_t), ops.size(), file_.get()) != ops.size()) {
-    error = "cannot read back the temporary file";
+    error = std::string("cannot read back the temporary file: ") +
+            (std::ferror(file_.get()) ? std::strerror(errno) : "it is shorter than written");
     return false;
   }
   return true;

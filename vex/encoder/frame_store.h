@@ -19,6 +19,8 @@ class FrameStore {
   bool Put(const FrameOps &ops, std::string &error);
   // Reads the frames back, the first on the first call after Put.
   bool Next(FrameOps &ops, std::string &error);
+  // The next Next gives the first frame again.
+  void Rewind() { reading_ = false; }
   size_t size() const { return counts_.size(); }
 
  private:

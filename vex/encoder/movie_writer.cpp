@@ -2,10 +2,13 @@
 // so the header and tables are written last, over the room left for them.
 #include "vex/encoder/movie_writer.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "orvutil.h"
 #include "vex/decoder/format.h"
+#include "vex/encoder/replacing_output.h"
 
 namespace vexenc {
 namespace {
@@ -44,24 +47,20 @@ void PutHeader(ORVFile *f, const MovieShape &shape, uint32_t tree_bytes,
   ORVFilePut32(f, 0);
 }
 
-bool Fail(std::string &error, std::string text, const std::string &temp) {
-  error = std::move(text);
-  ORVFileErase(temp.c_str());
-  return false;
-}
+// The reason of a failed write: the buffered file layer keeps only a flag, and the
+// error number of the failed call is still set right after it.
+std::string WriteFailure(const std::string &path) { return "cannot write " + path + ": " + std::strerror(errno); }
 
 }  // namespace
 
 bool WriteMovie(const std::string &path, const MovieShape &shape, std::span<const CodedFrame> records,
-                FrameStore &video, TreeCoder &trees, uint64_t &bytes, std::string &error) {
-  const std::string temp = path + ".tmp";
-  if (temp.size() >= ORVFILE_NAME_SIZE) {
-    error = "output name is too long (at most " + std::to_string(ORVFILE_NAME_SIZE - 5) + " characters): " + path;
-    return false;
-  }
-  File file(ORVFileCreate(kFileBuffer, temp.c_str()));
+                FrameStore &video, const MarkerGuard &guard, TreeCoder &trees, uint64_t &bytes,
+                std::string &error) {
+  ReplacingOutput output;  // removes the temporary file on every early return
+  if (!output.Begin(path, error)) return false;
+  File file(ORVFileCreate(kFileBuffer, output.temp_name().c_str()));
   if (!file) {
-    error = "cannot create " + temp;
+    error = "cannot write " + path;
     return false;
   }
   ORVFile *f = file.get();
@@ -71,10 +70,7 @@ bool WriteMovie(const std::string &path, const MovieShape &shape, std::span<cons
 
   std::array<uint32_t, vexor::kTreeCount> storage{};
   const uint64_t tree_start = vexor::kHeaderBytes + tables;
-  if (!trees.WriteTrees(f, storage, error)) {
-    file.reset();
-    return Fail(error, error, temp);
-  }
+  if (!trees.WriteTrees(f, storage, error)) return false;
   ORVFileByteAlign(f);
   const auto tree_bytes = static_cast<uint32_t>(ORVFileGetPos(f) - tree_start);
 
@@ -98,19 +94,21 @@ bool WriteMovie(const std::string &path, const MovieShape &shape, std::span<cons
       ORVFilePut32(f, length);
       ORVFilePut(f, r.audio[k].data(), length - 4);
     }
-    if (!video.Next(ops, error)) {
-      file.reset();
-      return Fail(error, error, temp);
-    }
+    if (!video.Next(ops, error)) return false;
+    guard.Rewrite(ops);
     trees.Code(ops, f);
     ORVFileByteAlign(f);
     // Records need not start on a 4-byte boundary of the file, but their lengths
     // are multiples of 4.
     PutZeros(f, (kRecordAlign - (ORVFileGetPos(f) - at) % kRecordAlign) % kRecordAlign);
     const uint64_t end = ORVFileGetPos(f);
-    if (end < at || end - at > vexor::kFrameSizeMask || f->write_error) {
-      file.reset();
-      return Fail(error, f->write_error ? "cannot write " + temp : "frame " + std::to_string(i) + " is too large", temp);
+    if (f->write_error) {
+      error = WriteFailure(path);
+      return false;
+    }
+    if (end < at || end - at > vexor::kFrameSizeMask) {
+      error = "frame " + std::to_string(i) + " is too large";
+      return false;
     }
     sizes[i] = static_cast<uint32_t>(end - at);
     types[i] = type;
@@ -118,8 +116,8 @@ bool WriteMovie(const std::string &path, const MovieShape &shape, std::span<cons
   }
   bytes = at;
   if (at > 0xFFFFFFFFull - 16) {
-    file.reset();
-    return Fail(error, "the movie would pass 4 GB", temp);
+    error = "the movie would pass 4 GB";
+    return false;
   }
 
   ORVFileSetPos(f, 0);
@@ -127,13 +125,12 @@ bool WriteMovie(const std::string &path, const MovieShape &shape, std::span<cons
   for (uint32_t s : sizes) ORVFilePut32(f, s);
   ORVFilePut(f, types.data(), static_cast<uint32_t>(types.size()));
   ORVFileFlush(f, 0);
-  const bool failed = f->write_error != 0;
+  if (f->write_error) {
+    error = WriteFailure(path);
+    return false;
+  }
   file.reset();
-  if (failed) return Fail(error, "cannot write " + temp, temp);
-  // A move never replaces a file: the old movie goes first.
-  if (ORVFileErase(path.c_str()) == 2) return Fail(error, "cannot replace " + path, temp);
-  if (ORVFileRename(path.c_str(), temp.c_str()) != 0) return Fail(error, "cannot rename " + temp + " to " + path, temp);
-  return true;
+  return output.Commit(error);
 }
 
 }  // namespace vexenc

@@ -11,6 +11,7 @@
 
 #include "vex/encoder/frame_ops.h"
 #include "vex/encoder/frame_store.h"
+#include "vex/encoder/marker_guard.h"
 #include "vex/encoder/options.h"
 #include "vex/encoder/tree_coder.h"
 
@@ -33,10 +34,13 @@ struct MovieShape {
 };
 
 // Writes `records` (the ring frame last when the shape's flags ask for it), with
-// their video from `video` in the same order, to `path`.
-// The file is first written as "<path>.tmp" and then renamed; on failure nothing is
-// left under either name and `error` says why. `bytes` receives the file size.
+// their video from `video` in the same order (each frame rewritten by `guard`), to
+// `path`.
+// The file is written under a temporary name beside `path` and then moved over it;
+// on failure the temporary file is removed, a file already under `path` stays as it
+// was, and `error` names `path` and the reason. `bytes` receives the file size.
 bool WriteMovie(const std::string &path, const MovieShape &shape, std::span<const CodedFrame> records,
-                FrameStore &video, TreeCoder &trees, uint64_t &bytes, std::string &error);
+                FrameStore &video, const MarkerGuard &guard, TreeCoder &trees, uint64_t &bytes,
+                std::string &error);
 
 }  // namespace vexenc

@@ -14,7 +14,7 @@ enum class Format { kVxr2, kVxr4 };
 enum class LineMode { kNormal, kInterlaced, kDoubled };
 
 inline constexpr int kMaxTracks = 7;
-// Loss allowed per colour component at the highest quality value.
+// The highest quality value and the highest bound on the loss per colour component.
 inline constexpr int kMaxQuality = 255;
 
 struct Options {
@@ -26,11 +26,18 @@ struct Options {
   // player never decodes the first frame from scratch again.
   bool ring_frame = false;
   LineMode line_mode = LineMode::kNormal;
-  // 0 is lossless. A value q lets a block be coded more cheaply (kept from the frame
-  // before, filled with one colour, or drawn with two colours, or in "VXR4" with
-  // doubled or halved detail) when every pixel of the result stays within q of the
-  // source in each of red, green and blue, as the decoder shows them.
+  // 0 is lossless. A value q > 0 weighs size against loss: each block takes the
+  // coding (kept from the frame before, one colour, two colours, in "VXR4" doubled or
+  // halved detail, or every pixel) with the least distortion + q * q * bits, the
+  // distortion being the sum of squared red, green and blue differences as the
+  // decoder shows them.
   int quality = 0;
+  // A value e > 0 bounds the loss instead (or, with quality, as well): every pixel
+  // stays within e of the source in each of red, green and blue.
+  int max_error = 0;
+  // After writing, decode the movie with the palette-video decoder and compare every
+  // record with what was coded.
+  bool verify = false;
   // The header's TrackInfo word per audio track; 0 for no track.
   std::array<uint32_t, kMaxTracks> track_info{};
 };

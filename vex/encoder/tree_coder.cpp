@@ -37,6 +37,10 @@ void TreeCoder::Count(const FrameOps &ops) {
   }
 }
 
+void TreeCoder::ResetCounts() {
+  for (auto &h : huff_) HuffInitStats(h.get());
+}
+
 bool TreeCoder::WriteTrees(ORVFile *file, std::array<uint32_t, vexor::kTreeCount> &storage, std::string &error) {
   for (int t = 0; t < vexor::kTreeCount; ++t) {
     if (!WriteTree(t, file, storage[t], error)) return false;

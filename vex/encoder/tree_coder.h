@@ -25,6 +25,13 @@ class TreeCoder {
   // Counts the values of one frame; the value caches start empty at every frame, as
   // the decoder's do.
   void Count(const FrameOps &ops);
+  // How often `value` was counted for `tree` (at least 1 when it occurs at all), until
+  // the trees are written.
+  uint32_t Counted(vexor::Tree tree, uint32_t value) const {
+    return huff_[static_cast<int>(tree)]->symbols[value & 0xFFFFu].code;
+  }
+  // Forgets every count, to count the frames again.
+  void ResetCounts();
 
   // Writes the four trees (mask, colour, full, type) to `file` as one bit stream and
   // returns the node storage each needs, or false with `error` set.

@@ -68,4 +68,5 @@ BENCHMARK(ReferenceSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace vexenc::bench
 
+// BENCHMARK_MAIN is in one file of the program only.
 BENCHMARK_MAIN();

@@ -70,7 +70,7 @@ std::vector<uint8_t> Frame(const Rgb &photo, uint32_t t) {
   return out;
 }
 
-Clip Build() {
+Clip Build(bool palette_per_frame) {
   Clip clip;
   // VEXENC_BENCH_PHOTO names another photograph of the same folder.
   const char *chosen = std::getenv("VEXENC_BENCH_PHOTO");
@@ -90,7 +90,10 @@ Clip Build() {
   std::vector<std::vector<uint8_t>> sample;
   for (uint32_t t = 0; t < kClipFrames; t += 10) sample.push_back(rgb[t]);
   clip.palette = MedianCut(sample);
-  for (const auto &f : rgb) clip.frames.push_back(MapToPalette(f, clip.palette));
+  for (const auto &f : rgb) {
+    if (palette_per_frame) clip.palettes.push_back(MedianCut(std::span(&f, 1)));
+    clip.frames.push_back(MapToPalette(f, palette_per_frame ? clip.palettes.back() : clip.palette));
+  }
   clip.source = path;
   return clip;
 }
@@ -98,7 +101,12 @@ Clip Build() {
 }  // namespace
 
 const Clip &NaturalClip() {
-  static const Clip clip = Build();
+  static const Clip clip = Build(false);
+  return clip;
+}
+
+const Clip &ChangingPaletteClip() {
+  static const Clip clip = Build(true);
   return clip;
 }
 

@@ -168,8 +168,9 @@ TEST(Refusals, BadSizesFramesAndOptions) {
   audio[1] = pixels;
   EXPECT_FALSE(enc->AddFrame(pixels, palette, audio));  // no such track
   EXPECT_TRUE(enc->AddFrame(pixels, palette));
-  EXPECT_FALSE(enc->Write(orv::test::TempDir() + "/no/such/dir/r.vxr"));
-  EXPECT_NE(enc->error().find("cannot create"), std::string::npos);
+  const std::string nowhere = orv::test::TempDir() + "/no/such/dir/r.vxr";
+  EXPECT_FALSE(enc->Write(nowhere));
+  EXPECT_EQ(enc->error(), "cannot write " + nowhere + ": No such file or directory");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // frame; lossy coding keeps within its tolerance and gets smaller as it grows.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -29,9 +30,9 @@ TEST_P(LosslessRoundTrip, DecodesEveryFrameExactly) {
   o.ring_frame = c.ring;
   o.line_mode = c.lines;
   o.frame_rate = -3337;
-  const std::string path = orv::test::TempDir() + "/m.vxr";
+  const std::string dir = orv::test::TempDir(), path = dir + "/m.vxr";
   ASSERT_EQ(Encode(movie, c.width, c.height, o, path), "");
-  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"m.vxr"});
 
   // Playing order: every frame, then (ring) the ring frame and frame 1 again, or
   // (no ring) frame 0 again decoded from scratch.
@@ -78,6 +79,32 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"LongRuns", Format::kVxr4, false, LineMode::kNormal, 1024, 64, 3}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A player looping without a ring frame decodes frame 0 over the last frame's
+// picture: frame 0 must draw its colour-0 areas too, not keep them from the black
+// picture the decoder starts with.
+TEST(FirstFrame, DrawsEveryBlockSoALoopShowsItAgain) {
+  const uint32_t w = 64, h = 48;
+  std::vector<Picture> movie(2);
+  movie[0].palette = movie[1].palette = RampPalette();
+  movie[0].pixels.assign(w * h, 0);
+  for (uint32_t i = 0; i < w * h; ++i) {
+    if ((i % w) >= w / 2) movie[0].pixels[i] = static_cast<uint8_t>(i % 7 + 1);
+  }
+  movie[1].pixels.assign(w * h, 9);
+  for (int q : {0, 8}) {
+    Options o;
+    o.quality = q;
+    const std::string path = orv::test::TempDir() + "/m.vxr";
+    ASSERT_EQ(Encode(movie, w, h, o, path), "");
+    const Decoded d = DecodeFile(path, 3);  // frame 0, frame 1, frame 0 again
+    ASSERT_EQ(d.frames.size(), 3u);
+    EXPECT_EQ(d.frames[2], d.frames[0]) << "quality " << q;
+    if (q == 0) {
+      EXPECT_EQ(d.frames[0], movie[0].pixels);
+    }
+  }
+}
+
 // The file's own line modes: interlaced movies fill every other line of a target
 // twice the height, line-doubled movies every line, each coded row twice.
 TEST(LineModes, DecoderShowsCodedRowsAsFlagged) {
@@ -114,7 +141,7 @@ int WorstError(const Decoded &d, const std::vector<Picture> &movie, uint32_t w) 
   return worst;
 }
 
-TEST(Lossy, StaysWithinToleranceAndShrinksAsQualityRises) {
+TEST(Lossy, StaysWithinTheLargestErrorAndShrinksAsItRises) {
   const uint32_t w = 128, h = 64, frames = 8;
   const auto movie = MakeMovie(w, h, frames, 5);
   uint64_t previous = UINT64_MAX;
@@ -123,7 +150,7 @@ TEST(Lossy, StaysWithinToleranceAndShrinksAsQualityRises) {
     for (int q : {0, 4, 8, 16, 40, 100}) {
       Options o;
       o.format = format;
-      o.quality = q;
+      o.max_error = q;
       o.ring_frame = true;
       const std::string path = orv::test::TempDir() + "/m.vxr";
       ASSERT_EQ(Encode(movie, w, h, o, path), "");
@@ -138,6 +165,66 @@ TEST(Lossy, StaysWithinToleranceAndShrinksAsQualityRises) {
       EXPECT_EQ(d.frames[frames], d.frames[0]) << "quality " << q;
       EXPECT_EQ(d.frames[frames + 1], d.frames[1]) << "quality " << q;
     }
+  }
+}
+
+}  // namespace
+}  // namespace vexenc::testing
+
+namespace vexenc::testing {
+namespace {
+
+// PSNR (RGB, the colours the decoder shows) of the decoded frames against the source.
+double Psnr(const Decoded &d, const std::vector<Picture> &movie, uint32_t w) {
+  double sum = 0;
+  size_t n = 0;
+  for (size_t f = 0; f < movie.size(); ++f) {
+    const Palette shown = ShownPalette(movie[f].palette);
+    for (size_t i = 0; i < movie[f].pixels.size(); ++i) {
+      const uint32_t got = d.frames[f][(i / w) * w + i % w], want = movie[f].pixels[i];
+      for (int k = 0; k < 3; ++k) {
+        const double e = shown[3 * got + k] - shown[3 * want + k];
+        sum += e * e;
+        ++n;
+      }
+    }
+  }
+  return sum == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * static_cast<double>(n) / sum);
+}
+
+// The quality as a rate-distortion weight: each step up gives a smaller movie for a
+// lower PSNR, and a bound given with it still holds.
+TEST(RateDistortion, SizeFallsAndLossGrowsWithQuality) {
+  const uint32_t w = 128, h = 64, frames = 6;
+  const auto movie = MakeMovie(w, h, frames, 3);
+  struct Row {
+    int quality;
+    double min_psnr;
+  } const rows[] = {{0, 99}, {4, 38}, {8, 32}, {16, 26}, {32, 20}};
+  for (Format format : {Format::kVxr4, Format::kVxr2}) {
+    uint64_t previous_size = UINT64_MAX;
+    double previous_psnr = 100;
+    for (const Row &r : rows) {
+      Options o;
+      o.format = format;
+      o.quality = r.quality;
+      const std::string path = orv::test::TempDir() + "/m.vxr";
+      ASSERT_EQ(Encode(movie, w, h, o, path), "");
+      const uint64_t size = std::filesystem::file_size(path);
+      const double psnr = Psnr(DecodeFile(path, frames), movie, w);
+      EXPECT_LT(size, previous_size) << "quality " << r.quality;
+      EXPECT_LE(psnr, previous_psnr) << "quality " << r.quality;
+      EXPECT_GE(psnr, r.min_psnr) << "quality " << r.quality;
+      previous_size = size;
+      previous_psnr = psnr;
+    }
+    Options bounded;
+    bounded.format = format;
+    bounded.quality = 32;
+    bounded.max_error = 6;
+    const std::string path = orv::test::TempDir() + "/m.vxr";
+    ASSERT_EQ(Encode(movie, w, h, bounded, path), "");
+    EXPECT_LE(WorstError(DecodeFile(path, frames), movie, w), 6);
   }
 }
 

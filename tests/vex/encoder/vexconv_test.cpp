@@ -12,6 +12,14 @@
 #include "vexconv/rawb_reader.h"
 #include "vexenc_test_util.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VEXCONV_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEXCONV_TEST_UNDER_ASAN 1
+#endif
+#endif
+
 namespace vexenc::testing {
 namespace {
 
@@ -40,7 +48,10 @@ TEST(VexconvOptions, ParsesLongAndShortFormsAndRefusesBadOnes) {
          EXPECT_EQ(s.options.format, Format::kVxr2);
          EXPECT_TRUE(s.options.ring_frame);
        }},
-      {{"--quality=7", "--interlace", "in", "out"}, Parsed::kRun, "", [](const vexconv::Settings &s) {
+      {{"--quality=7", "--interlace", "--verify", "--max-error=20", "in", "out"}, Parsed::kRun, "",
+       [](const vexconv::Settings &s) {
+         EXPECT_TRUE(s.options.verify);
+         EXPECT_EQ(s.options.max_error, 20);
          EXPECT_EQ(s.options.quality, 7);
          EXPECT_EQ(s.options.line_mode, LineMode::kInterlaced);
        }},
@@ -58,6 +69,7 @@ TEST(VexconvOptions, ParsesLongAndShortFormsAndRefusesBadOnes) {
       {{"-V"}, Parsed::kVersion, "", nullptr},
       {{"-q", "256", "in", "out"}, Parsed::kError, "bad quality", nullptr},
       {{"-q", "-1", "in", "out"}, Parsed::kError, "bad quality", nullptr},
+      {{"--max-error=300", "in", "out"}, Parsed::kError, "bad largest error", nullptr},
       {{"--format=VXR3", "in", "out"}, Parsed::kError, "bad format", nullptr},
       {{"-r", "fast", "in", "out"}, Parsed::kError, "bad rate", nullptr},
       {{"-r", "1/0", "in", "out"}, Parsed::kError, "bad rate", nullptr},
@@ -125,6 +137,9 @@ TEST(RawbReader, RefusesDamagedFilesWithAReason) {
   truncated.Pixels(std::vector<uint8_t>(32, 1));
   truncated.U32(1);
   truncated.bytes.resize(truncated.bytes.size() + 5);
+  Raw huge_cut(1, 16384, 16384);  // a pixel record far shorter than the frame size
+  huge_cut.U32(1);
+  huge_cut.bytes.resize(huge_cut.bytes.size() + 64);
   Raw pal_cut(1, 8, 4);
   pal_cut.U32(0);
   pal_cut.bytes.resize(pal_cut.bytes.size() + 100);
@@ -135,7 +150,9 @@ TEST(RawbReader, RefusesDamagedFilesWithAReason) {
       {Raw(1, 0, 8).bytes, "empty frame size"},
       {Raw(1, 8, 0).bytes, "empty frame size"},
       {Raw(1, 70000, 8).bytes, "above"},
-      {Raw(3, 8, 8).bytes, "ends inside frame 1 of 3"},
+      {Raw(3, 8, 8).bytes, "claims 3 frames but its 20 bytes cannot hold them"},
+      {Raw(16384, 16384, 16384).bytes, "cannot hold them"},
+      {huge_cut.bytes, "ends inside frame 1 of 1"},
       {truncated.bytes, "ends inside frame 2 of 2"},
       {pal_cut.bytes, "ends inside frame 1 of 1"},
   };
@@ -155,7 +172,7 @@ TEST(RawbReader, RefusesDamagedFilesWithAReason) {
 }
 
 int RunVexconv(const std::string &args) {
-  const int status = std::system((std::string(VEXCONV_PROGRAM) + " " + args + " >/dev/null 2>&1").c_str());
+  const int status = std::system((std::string(VEXCONV_PROGRAM) + " --verify " + args + " >/dev/null 2>&1").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -197,8 +214,21 @@ TEST(Vexconv, ConvertsRawFramesAndNeverLeavesHalfAMovie) {
   EXPECT_EQ(RunVexconv(dir + "/missing.raw " + out), 1);
   EXPECT_EQ(RunVexconv(Raw(0, 8, 8).Save(dir, "none.raw") + " " + out), 1);
   EXPECT_EQ(RunVexconv("-q 999 " + in + " " + out), 2);
+#ifndef VEXCONV_TEST_UNDER_ASAN
+  // A header promising big frames costs nothing until the frames are in the file
+  // (the sanitizers' shadow memory does not fit under such a limit).
+  Raw big(2, 16384, 16384);
+  big.U32(1);
+  big.bytes.resize(big.bytes.size() + 1000);
+  big.U32(7);
+  const std::string big_in = big.Save(dir, "big.raw");
+  const std::string limited = "sh -c 'ulimit -v 200000; exec " + std::string(VEXCONV_PROGRAM) + " " + big_in +
+                              " " + out + "' >/dev/null 2>&1";
+  const int status = std::system(limited.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+#endif
   EXPECT_EQ(ReadAll(out), before);
-  EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
+  for (const std::string &name : Names(dir)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
   // A rate on the command line replaces the file's.
   ASSERT_EQ(RunVexconv("-r 30000/1001 -q 8 --format VXR2 " + in + " " + out), 0);
   const Decoded lossy = DecodeFile(out, 1);

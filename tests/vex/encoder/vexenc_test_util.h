@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -67,9 +69,11 @@ inline std::vector<Picture> MakeMovie(uint32_t w, uint32_t h, uint32_t frames, u
   return movie;
 }
 
-// Encodes the pictures; "" on success, else the error.
-inline std::string Encode(const std::vector<Picture> &movie, uint32_t w, uint32_t h, const Options &o,
+// Encodes the pictures, checking the written movie through the decoder; "" on
+// success, else the error.
+inline std::string Encode(const std::vector<Picture> &movie, uint32_t w, uint32_t h, Options o,
                           const std::string &path) {
+  o.verify = true;
   std::string error;
   auto enc = Encoder::Create(o, w, h, error);
   if (!enc) return error;
@@ -105,6 +109,14 @@ inline Decoded DecodeFile(const std::string &path, uint32_t records, uint32_t ex
   }
   VexClose(v);
   return d;
+}
+
+// The names in a directory, sorted: what a writer left behind.
+inline std::vector<std::string> Names(const std::string &dir) {
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline std::vector<uint8_t> ReadAll(const std::string &path) {
