@@ -40,19 +40,19 @@ function(orv_add_folders dir)
 endfunction()
 
 # orv_split_debug(TARGET)
-# Moves the debug information of a program or shared library into TARGET.debug beside
-# it and leaves a link to that file, as Debian's packaging does: the deliverables carry
-# no debug sections whatever the build type (so vexpack copies a lean player), while
-# debuggers still find everything. ORV_SPLIT_DEBUG=OFF keeps the information in place,
-# for a distribution that splits it itself.
+# Moves the debug information and the symbol table of a program or shared library into
+# TARGET.debug beside it and leaves a link to that file, as Debian's packaging does:
+# the deliverables carry no debug sections whatever the build type (so vexpack copies a
+# lean player), while debuggers still find everything. ORV_SPLIT_DEBUG=OFF keeps the
+# information in place, for a distribution that splits it itself; sanitizer and fuzzing
+# builds keep it too, for their stack traces.
 function(orv_split_debug target)
-  if(NOT ORV_SPLIT_DEBUG OR NOT CMAKE_OBJCOPY)
+  if(NOT ORV_SPLIT_DEBUG OR NOT CMAKE_OBJCOPY OR NOT CMAKE_READELF OR ORV_SANITIZE OR ORV_FUZZ)
     return()
   endif()
-  set(file $<TARGET_FILE:${target}>)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${file} ${file}.debug
-    COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=${file}.debug ${file}
+    COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:${target}> -DOBJCOPY=${CMAKE_OBJCOPY}
+            -DREADELF=${CMAKE_READELF} -P ${ORV_CMAKE_DIR}/SplitDebug.cmake
     VERBATIM)
 endfunction()
 

@@ -52,6 +52,11 @@ case $step in
     "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || fail "install failed"
     [[ -f $prefix/include/orv/vexor.h && -f $prefix/include/orv/orvdefs.h ]] ||
       fail "headers are not under include/orv"
+    for header in "$prefix"/include/orv/*.h; do
+      echo "#include <orv/$(basename "$header")>" |
+        "$cc" -std=c99 -Wall -Wextra -Werror -fsyntax-only -I"$prefix/include" -x c - ||
+        fail "<orv/$(basename "$header")> does not compile where it is installed"
+    done
     for library in orvutil zelmmake; do
       so=$prefix/$libdir/lib$library.so
       [[ -L $so ]] || fail "no development link $so"
