@@ -31,9 +31,10 @@ library_files() {
 
 # Fails when one of the files has a debug section.
 check_lean() {
-  local file
+  local file sections
   for file in "$@"; do
-    ! readelf -S "$file" | grep -q '\.debug_' || fail "$file carries debug information"
+    sections=$(readelf -S "$file") || fail "readelf cannot read $file"
+    [[ $sections != *.debug_* ]] || fail "$file carries debug information"
   done
 }
 
@@ -70,7 +71,9 @@ case $step in
     done
     "$prefix/bin/orvpattern" --width 64 --height 48 --frames 3 "$work/pattern.rawb" >/dev/null
     "$prefix/bin/vexconv" "$work/pattern.rawb" "$work/movie.vxr" >/dev/null
-    tail -c +797 "$work/pattern.rawb" | head -c $((64 * 48)) >"$work/expected.pixels"
+    # The first frame's pixels (see check_frame). tail reads all that head writes, so
+    # no early close of the pipe fails the step under pipefail.
+    head -c $((796 + 64 * 48)) "$work/pattern.rawb" | tail -c $((64 * 48)) >"$work/expected.pixels"
     ;;
   find_package)
     rm -rf "$work/find_package"
