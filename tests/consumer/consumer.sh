@@ -65,7 +65,8 @@ case $step in
       [[ $soname == lib$library.so.4 ]] || fail "lib$library has soname '$soname'"
       [[ -f $prefix/$libdir/pkgconfig/$library.pc ]] || fail "no $library.pc"
     done
-    [[ ${SPLIT_DEBUG:-1} == 0 ]] || check_lean "$prefix"/bin/* $(library_files "$prefix/$libdir")
+    mapfile -t libraries < <(library_files "$prefix/$libdir")
+    [[ ${SPLIT_DEBUG:-1} == 0 ]] || check_lean "$prefix"/bin/* "${libraries[@]}"
     for program in "$prefix"/bin/*; do
       [[ -s $prefix/share/man/man1/$(basename "$program").1 ]] || fail "no manual page for $program"
     done
@@ -95,7 +96,8 @@ case $step in
   lean)
     rm -rf "$work/lean"
     mkdir -p "$work/lean"
-    check_lean "$build/bin/VexPly" $(library_files "$build/lib")
+    mapfile -t libraries < <(library_files "$build/lib")
+    check_lean "$build/bin/VexPly" "${libraries[@]}"
     "$build/bin/orvpattern" --width 32 --height 16 --frames 2 "$work/lean/pattern.rawb" >/dev/null
     "$build/bin/vexconv" "$work/lean/pattern.rawb" "$work/lean/movie.vxr" >/dev/null
     "$build/bin/vexpack" "$work/lean/movie.vxr" "$work/lean/packed" || fail "vexpack failed"
