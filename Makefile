@@ -1,5 +1,7 @@
-# The two commands of the README: `make check` and `make demo`.
-# Everything is built with CMake and Ninja under build/ (and build-asan/, build-fuzz/).
+# The two commands of the README: `make check` and `make demo`; for packagers and people
+# measuring also `make package` (Debian packages) and `make compare` (the kit beside
+# peer tools). Everything is built with CMake and Ninja under build/ (and build-asan/,
+# build-fuzz/, build-package/).
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 20
@@ -8,12 +10,15 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all bootstrap build test asan fuzz check demo media clean
+.PHONY: all bootstrap peers build test asan fuzz check demo media package compare clean
 
 all: build
 
 bootstrap:
 	@scripts/bootstrap
+
+peers:
+	@scripts/install-peers
 
 build: bootstrap
 	cmake -S . -B build -G Ninja -DORV_WERROR=ON $(CMAKE_FLAGS)
@@ -45,5 +50,20 @@ check: test asan fuzz
 demo: build
 	@scripts/demo
 
+# A release build installed under /usr, packed by CPack into .deb files.
+package: bootstrap
+	cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DORV_TESTS=OFF -DORV_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack -G DEB
+	@ls -1 build-package/*.deb
+
+# Every comparison in bench/compare, one after the other, each printing its table.
+compare: build media peers
+	@status=0; for script in bench/compare/*; do \
+	  [ -f "$$script" ] && [ -x "$$script" ] || continue; \
+	  echo "== $$script"; "$$script" || status=1; echo; \
+	done; exit $$status
+
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-package

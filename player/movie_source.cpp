@@ -47,7 +47,13 @@ void OpenMovie::Close() {
 std::string DisplayName(const MovieName &name) {
   switch (name.kind) {
     case MovieName::Kind::kFile: return name.path;
-    case MovieName::Kind::kOwnFile: return ":" + std::to_string(name.offset);
+    case MovieName::Kind::kOwnFile: {
+      // Appended rather than prefixed: GCC 12 warns falsely (-Wrestrict) on inserting a
+      // literal in front of a temporary string.
+      std::string text = ":";
+      text += std::to_string(name.offset);
+      return text;
+    }
     case MovieName::Kind::kFileAtOffset: return name.path + "|" + std::to_string(name.offset);
   }
   return name.path;
