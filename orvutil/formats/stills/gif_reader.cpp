@@ -23,7 +23,7 @@ struct Memory {
 int Read(GifFileType *gif, GifByteType *buffer, int size) {
   auto *m = static_cast<Memory *>(gif->UserData);
   const size_t n = std::min<size_t>(static_cast<size_t>(std::max(size, 0)), m->data.size() - m->at);
-  std::memcpy(buffer, m->data.data() + m->at, n);
+  if (n > 0) std::memcpy(buffer, m->data.data() + m->at, n);
   m->at += n;
   return static_cast<int>(n);
 }

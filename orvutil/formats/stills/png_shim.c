@@ -19,6 +19,7 @@ struct OrvPngReader {
 static void ReadData(png_structp png, png_bytep out, size_t length) {
   OrvPngReader *r = (OrvPngReader *)png_get_io_ptr(png);
   if (length > r->size - r->at) png_error(png, "truncated");
+  if (length == 0) return;
   memcpy(out, r->data + r->at, length);
   r->at += length;
 }

@@ -25,7 +25,7 @@ tmsize_t Read(thandle_t h, void *buffer, tmsize_t size) {
   auto *m = static_cast<Memory *>(h);
   if (size < 0 || m->at >= m->data.size()) return 0;
   const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(size), m->data.size() - m->at);
-  std::memcpy(buffer, m->data.data() + m->at, n);
+  if (n > 0) std::memcpy(buffer, m->data.data() + m->at, n);
   m->at += n;
   return static_cast<tmsize_t>(n);
 }
