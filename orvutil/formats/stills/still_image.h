@@ -37,12 +37,14 @@ struct StillImage {
   uint32_t compression = 0;  // TIFF compression code (5 = LZW), 0 for the others
 };
 
-// Largest width and height any reader accepts; BMP, PCX and PNG pictures larger than
-// kMaxSideSmall are refused by the graphics reader itself (see MaxSide).
+// Largest width and height any reader accepts (the BMP reader stops at kMaxSideSmall).
+// The graphics reader takes BMP, PCX and PNG pictures only up to kMaxSideSmall: MaxSide
+// gives its limit per kind.
 inline constexpr uint32_t kMaxSide = 16384;
 inline constexpr uint32_t kMaxSideSmall = 4096;
 constexpr uint32_t MaxSide(StillKind kind) {
-  return kind == StillKind::kBmp ? kMaxSideSmall : kMaxSide;
+  return kind == StillKind::kBmp || kind == StillKind::kPcx || kind == StillKind::kPng ? kMaxSideSmall
+                                                                                     : kMaxSide;
 }
 
 // The kind of a picture from its first bytes (at least 32 are best); the name's
