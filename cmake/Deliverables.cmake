@@ -29,7 +29,8 @@ function(orv_shared_library name)
 endfunction()
 
 set(ORVUTIL_PARTS orv_filetimer orv_core orv_mem_heap orv_platform
-    orv_audio_common orv_audio_dec orv_audio_enc orv_vexdec orv_huff orv_status orv_input orv_sound_chunks orv_csfile)
+    orv_audio_common orv_audio_dec orv_audio_enc orv_vexdec orv_huff orv_status orv_input orv_sound_chunks orv_csfile
+    orv_flic)
 orv_shared_library(orvutil WHOLE ${ORVUTIL_PARTS})
 
 set(ZELMMAKE_PARTS orv_filetimer orv_mem_hooks orv_platform orv_audio_common orv_audio_enc)
