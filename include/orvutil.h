@@ -543,6 +543,62 @@ ORV_API void QTSFileClose(QTSFile *file) ORV_NOEXCEPT;
 /* Ends the QuickTime readers' service; later opens start it again. */
 ORV_API void ORVQTShutdown(void) ORV_NOEXCEPT;
 
+/* ---- FLIC animations (.fli, .flc) -------------------------------------------- */
+
+/* The frame rate is the kit's frame-rate word: positive milliseconds per frame, or -t
+ * for t units of 10 microseconds. */
+typedef struct ORVFlic {
+    uint32_t file_size;          /* the header's size field */
+    uint32_t pitch;              /* width rounded up to 4: bytes per row of the caller's buffer */
+    uint32_t padded_height;      /* height rounded up to 4: rows of the caller's buffer */
+    uint32_t frame_count;        /* frames in the animation (the ring frame not counted) */
+    int32_t frame_rate;
+    uint32_t width;
+    uint32_t height;
+    ORVFile *file;
+    uint32_t frames_read;        /* 0 before the first frame */
+    uint32_t last_chunk_size;    /* of the last frame chunk, after its 16-byte header */
+    uint32_t first_frame_offset;
+    uint8_t palette[768];        /* 256 x red, green, blue */
+} ORVFlic;
+
+/* Opens name (".flc", then ".fli" added when it has no extension); null when missing,
+ * short, of another kind, of width or height 0 or over 16384, or without frames. */
+ORV_API ORVFlic *ORVFlicOpen(const char *name) ORV_NOEXCEPT;
+/* Decodes the next frame into buffer (pitch x padded_height bytes; pass the same buffer
+ * every time). After the last frame the animation starts again from the first. Returns
+ * 2 when the frame changed the palette, 1 otherwise, 0 without an open file. */
+ORV_API uint32_t ORVFlicGetNext(ORVFlic *flic, uint8_t *buffer) ORV_NOEXCEPT;
+/* Moves so that frame (at most frame_count) frames have been read; 2 if a frame on the
+ * way changed the palette, 1 otherwise, 0 on failure. */
+ORV_API uint32_t ORVFlicGoto(ORVFlic *flic, uint32_t frame, uint8_t *buffer) ORV_NOEXCEPT;
+ORV_API uint8_t *ORVFlicGetPalette(ORVFlic *flic) ORV_NOEXCEPT;
+ORV_API char *ORVFlicGetName(ORVFlic *flic, char *destination) ORV_NOEXCEPT;
+ORV_API void ORVFlicClose(ORVFlic *flic) ORV_NOEXCEPT;
+
+typedef struct ORVOFlic {
+    ORVFile *output;
+    uint32_t width;
+    uint32_t height;
+    uint32_t frames_written;
+    uint32_t write_failed;
+    uint8_t previous_palette[768];
+    uint8_t *previous_frame;     /* width x height each */
+    uint8_t *first_frame;
+    uint8_t *work;
+    uint32_t second_frame_offset; /* file position just after the first frame */
+} ORVOFlic;
+
+/* Creates an FLC file (".flc" added when name has no extension); null for an odd or
+ * zero width, a zero height, sizes over 16384 or a file that cannot be created. */
+ORV_API ORVOFlic *ORVOFlicCreate(const char *name, uint32_t width, uint32_t height,
+                                 int32_t frame_rate) ORV_NOEXCEPT;
+/* Appends a frame of width x height bytes and, when not null, its 768-byte palette.
+ * False when the file could not be written (write_failed is then set). */
+ORV_API uint8_t ORVOFlicPutNext(ORVOFlic *oflic, const uint8_t *pixels, const uint8_t *palette) ORV_NOEXCEPT;
+/* Adds the ring frame, completes the header and closes; returns the file size. */
+ORV_API uint32_t ORVOFlicClose(ORVOFlic *oflic) ORV_NOEXCEPT;
+
 ORV_END_C
 
 #endif
