@@ -63,7 +63,7 @@ class VexorSource final : public SoundSource {
   bool DecodeNextFrame() {
     Vex *vex = vex_.get();
     while (frames_read_ < vex->Header.FrameCount) {
-      filled_ = VexGetTrackData(vex, chunk_.data(), track_bit_);
+      filled_ = VexGetTrackDataBounded(vex, track_bit_, chunk_.data(), static_cast<uint32_t>(chunk_.size()));
       filled_ = std::min<uint32_t>(filled_, static_cast<uint32_t>(chunk_.size()));
       at_ = 0;
       ++frames_read_;

@@ -1,3 +1,4 @@
+#include "platform/cpu_features.h"
 #include "player/blit/blitter.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ int BytesPerPixel(SurfaceFormat format) {
 
 bool SimdAvailable() {
 #if defined(ORV_BLIT_SSE2)
-  return __builtin_cpu_supports("sse2");
+  return (orv::platform::CpuFeatures() & orv::platform::kCpuSse2) != 0;
 #else
   return false;
 #endif

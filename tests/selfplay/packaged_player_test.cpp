@@ -60,7 +60,8 @@ TEST_F(PackagedPlayerTest, AnOffsetBeyondItsMovieShowsTheErrorAndPlaysNothing) {
   std::string error;
   auto places = vexpack::FindAreas(program, error);
   ASSERT_TRUE(places) << error;
-  const std::string wrong = ":" + std::to_string(program.size() - orv::test::ReadBytes(movie_).size() + 1);
+  std::string wrong = ":";
+  wrong += std::to_string(program.size() - orv::test::ReadBytes(movie_).size() + 1);
   std::copy(wrong.begin(), wrong.end(), program.begin() + static_cast<ptrdiff_t>(places->string_area));
   orv::test::WriteBytes(player_, program);
   ChildResult r = Start({});

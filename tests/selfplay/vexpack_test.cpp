@@ -46,7 +46,9 @@ TEST(VexpackTest, PackedProgramCarriesSwitchesOffsetAndMovie) {
   auto places = FindAreas(out, error);
   ASSERT_TRUE(places) << error;
   EXPECT_EQ(AreaText(out, places->default_arguments, kDefaultArgumentAreaSize, false), "/L2 /S");
-  EXPECT_EQ(AreaText(out, places->string_area, kStringAreaSize, true), ":" + std::to_string(player.size()));
+  std::string offset = ":";
+  offset += std::to_string(player.size());
+  EXPECT_EQ(AreaText(out, places->string_area, kStringAreaSize, true), offset);
   // The tildes after the text and the closing zero stay.
   EXPECT_EQ(out[places->string_area + kStringAreaSize - 2], '~');
   EXPECT_EQ(out[places->string_area + kStringAreaSize - 1], 0);
@@ -72,7 +74,9 @@ TEST(VexpackTest, TheStringAreaReadsBackAsTheReferenceAlone) {
   ASSERT_FALSE(out.empty()) << error;
   auto places = FindAreas(out, error);
   ASSERT_TRUE(places) << error;
-  EXPECT_EQ(AreaText(out, places->string_area, kStringAreaSize, true), ":" + std::to_string(player.size()));
+  std::string offset = ":";
+  offset += std::to_string(player.size());
+  EXPECT_EQ(AreaText(out, places->string_area, kStringAreaSize, true), offset);
   EXPECT_EQ(out[places->string_area + kStringAreaSize - 1], 0);
 }
 

@@ -1,3 +1,4 @@
+#include "platform/cpu_features.h"
 #include "vex/decoder/settings.h"
 
 #include <atomic>
@@ -10,25 +11,12 @@ namespace {
 
 std::atomic<int32_t> g_frame_rate{0};
 std::atomic<uint32_t> g_read_speed{0};
-std::atomic<bool> g_simd_forbidden{false};
-
-bool CpuHasSimd() {
-#if defined(__x86_64__) || defined(__i386__)
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("sse2") != 0;
-  }();
-  return has;
-#else
-  return false;
-#endif
-}
 
 }  // namespace
 
 int32_t ReplacementFrameRate() { return g_frame_rate.load(std::memory_order_relaxed); }
 uint32_t SimulatedReadSpeed() { return g_read_speed.load(std::memory_order_relaxed); }
-bool SimdEnabled() { return CpuHasSimd() && !g_simd_forbidden.load(std::memory_order_relaxed); }
+bool SimdEnabled() { return (orv::platform::CpuFeatures() & orv::platform::kCpuSse2) != 0; }
 
 }  // namespace vexor
 
@@ -44,7 +32,8 @@ extern "C" ORV_API void VexSetReadSpeed(uint32_t bytes_per_second) noexcept {
 }
 
 extern "C" ORV_API uint32_t VexUseMMX(uint32_t flag) noexcept {
-  if (flag == 0) vexor::g_simd_forbidden.store(true, std::memory_order_relaxed);
-  if (flag == 1) vexor::g_simd_forbidden.store(false, std::memory_order_relaxed);
+  // The switch is the process's: every subsystem's portable routines, or their best.
+  if (flag == 0) orv::platform::SetCpuMask(0);
+  if (flag == 1) orv::platform::SetCpuMask(~0u);
   return vexor::SimdEnabled() ? 1 : 0;
 }

@@ -170,8 +170,8 @@ TEST(Sources, NamedFileDescriptorMemoryAndCallerHandle) {
   std::string path = WriteTemp(image);
 
   // Movie appended after 1000 bytes of something else.
-  std::vector<uint8_t> padded(1000, 0x55);
-  padded.insert(padded.end(), image.begin(), image.end());
+  std::vector<uint8_t> padded(1000 + image.size(), 0x55);
+  std::copy(image.begin(), image.end(), padded.begin() + 1000);
   std::string padded_path = WriteTemp(padded, "appended.bin");
   int fd = open(padded_path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
