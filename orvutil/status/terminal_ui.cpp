@@ -140,7 +140,10 @@ class TerminalUi final : public StatusUi {
     const int fd = QuestionDescriptor();
     const std::string prompt = question.text + " " + ChoiceText(question.buttons, question.default_button);
     if (fd < 0) {
-      const int result = platform::BoxButtonResult(question.buttons, question.default_button);
+      // With nobody to ask, an interrupt means stop; other questions take their default.
+      const int result = question.is_cancel_question
+                             ? platform::kBoxYes
+                             : platform::BoxButtonResult(question.buttons, question.default_button);
       Say(prompt + " " + AnswerWord(result) + std::string(kNoTerminalAnswer));
       return result;
     }

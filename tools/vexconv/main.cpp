@@ -1,8 +1,11 @@
 // vexconv: converts a raw frame file, and WAV files for its sound tracks, into a
 // palette-video movie.
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,8 @@
 #include "vexconv/wav_reader.h"
 #include "vex/encoder/encoder.h"
 #include "vex/encoder/sound_track.h"
+#include "orvutil.h"
+#include "orvutil/status/interrupt.h"
 
 namespace {
 
@@ -18,6 +23,32 @@ int Fail(const std::string &message, int code = 1) {
   std::fprintf(stderr, "vexconv: %s\n", message.c_str());
   return code;
 }
+
+// Progress and cancel: on a terminal the status line shows each frame and Ctrl-C asks
+// whether to stop; elsewhere an interrupt stops at once. Either way the movie is
+// only ever written whole, so a cancel leaves no output and no temporary file.
+class Progress {
+ public:
+  explicit Progress(const std::string &output) : shown_(isatty(STDERR_FILENO) == 1) {
+    if (shown_) shown_ = StatusOpen("vexconv", output.c_str(), nullptr) == 1;
+    if (!shown_) watch_.emplace();
+  }
+  ~Progress() {
+    if (shown_) StatusClose(0);
+  }
+  // False when the user asked to stop.
+  bool Frame(uint32_t index, uint32_t count) {
+    if (!shown_) return watch_->Take() == 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "Compressing frame %u of %u", index + 1, count);
+    StatusSet(text);
+    return StatusCheck() == 0;
+  }
+
+ private:
+  bool shown_;
+  std::optional<orv::status::InterruptWatch> watch_;
+};
 
 }  // namespace
 
@@ -51,7 +82,9 @@ int main(int argc, char **argv) {
   if (!encoder) return Fail(error);
   std::array<std::vector<uint8_t>, vexenc::kMaxTracks> bodies;
   vexenc::AudioChunks chunks;
+  Progress progress(settings.output);
   for (uint32_t i = 0; i < input->frame_count(); ++i) {
+    if (!progress.Frame(i, input->frame_count())) return Fail("cancelled; " + settings.output + " was not written");
     if (i > 0 && !input->Next(error)) return Fail(error);
     for (size_t k = 0; k < tracks.size(); ++k) {
       if (!tracks[k]->Next(bodies[k], error)) return Fail(settings.audio[k] + ": " + error);
