@@ -49,7 +49,8 @@ void ExpectSameSamples(const std::string &path, uint32_t rate, uint32_t channels
   EXPECT_EQ(f->source_channels, channels);
   EXPECT_EQ(f->source_bits, bits);
   auto want = DataChunk(path);
-  want.resize(want.size() - want.size() % f->source_bytes_per_frame);
+  const size_t whole = want.size() / f->source_bytes_per_frame * f->source_bytes_per_frame;
+  want.erase(want.begin() + static_cast<ptrdiff_t>(whole), want.end());
   EXPECT_EQ(ReadAll(f), want);
   SFileClose(f);
 }
