@@ -1,14 +1,11 @@
 // Any bytes as a QuickTime movie: draw its frames forwards and once backwards, and
 // read its first sound track. Each input is written to a file of this process first.
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fuzz/support/memory_file.h"
 #include "orvutil/formats/quicktime/qt_sound.h"
 #include "orvutil/formats/quicktime/qt_video.h"
 
@@ -17,23 +14,13 @@ namespace {
 constexpr uint32_t kMaxFrames = 48;
 constexpr size_t kSoundFrames = 2048;
 
-const std::string &InputPath() {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("orv-fuzz-qt-" + std::to_string(getpid()) + ".mov")).string();
-  static const bool removed_at_exit = [] { return std::atexit([] { std::remove(path.c_str()); }) == 0; }();
-  (void)removed_at_exit;
-  return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  std::FILE *f = std::fopen(InputPath().c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const orv::fuzz::MemoryFile input(data, size);
+  if (!input.ok()) return 0;
   std::string error;
-  if (auto video = orv::qt::QtVideo::Open(InputPath().c_str(), error)) {
+  if (auto video = orv::qt::QtVideo::Open(input.name().c_str(), error)) {
     const uint32_t pitch = (video->width() * video->depth() / 8 + 3) & ~3u;
     std::vector<uint8_t> rows(static_cast<size_t>(pitch) * video->height());
     const uint32_t frames = std::min(video->frame_count(), kMaxFrames);
@@ -44,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     video->Render(0, rows.data(), pitch);
     video->Render(video->frame_count() + 5, rows.data(), pitch);
   }
-  if (auto sound = orv::qt::QtSound::Open(InputPath().c_str(), 0, error)) {
+  if (auto sound = orv::qt::QtSound::Open(input.name().c_str(), 0, error)) {
     std::vector<uint8_t> block(kSoundFrames * sound->output_frame_bytes());
     for (uint64_t at = 0; at < sound->total_frames() && at < (1u << 20);) {
       const size_t got = sound->Read(at, block.data(), kSoundFrames);

@@ -1,14 +1,12 @@
 // Any bytes as a sound input: a WAV file, or headerless PCM when the first byte says
 // so, read whole through the sound reader and converted to a format the next bytes
 // pick (rate, size, channels, range).
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "fuzz/support/memory_file.h"
 #include "orvutil.h"
 
 namespace {
@@ -23,13 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t kind = data[0], format = data[1], range = data[2], raw = data[3];
   data += kControlBytes;
   size -= kControlBytes;
-  const int fd = memfd_create("sound", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  if (size && write(fd, data, size) != static_cast<ssize_t>(size)) {
-    close(fd);
-    return 0;
-  }
-  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  const orv::fuzz::MemoryFile input(data, size);
+  if (!input.ok()) return 0;
+  const std::string name = input.name();
   const uint32_t raw_format = kind & 1 ? (raw & 3u) + 8u * kRates[(raw >> 2) & 7] : 0;
   const int32_t start = range & 0x0F ? (range & 8 ? -(range & 7) : (range & 7) * 100) : 0;
   const int32_t end = range & 0xF0 ? (range & 0x80 ? -((range >> 4) & 7) : ((range >> 4) & 7) * 150) : 0;
@@ -44,6 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     SFileGet(f, out.data(), 100);
     SFileClose(f);
   }
-  close(fd);
   return 0;
 }
