@@ -1,5 +1,5 @@
 // Any bytes as a QuickTime movie: draw its frames forwards and once backwards, and
-// read its first sound track. Each input is written to a file of this process first.
+// read its first sound track.
 #include <algorithm>
 #include <cstdint>
 #include <string>
