@@ -1,0 +1,136 @@
+// zelmmix: rewrites a compressed-video movie with sound tracks added, replaced or
+// removed, through the encoder library's ZelmMix.
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orvutil.h"
+#include "orvutil/status/interrupt.h"
+#include "zelm/encoder/mix_messages.h"
+#include "zelm/format/messages.h"
+#include "zelmmake.h"
+#include "zelmmix/command_line.h"
+#include "zelmmix/sound_source.h"
+#include "zelmmix/track_ids.h"
+
+namespace {
+
+int Fail(const std::string &message, int code = 1) {
+  std::fprintf(stderr, "zelmmix: %s\n", message.c_str());
+  return code;
+}
+
+std::string FirstLine(const std::string &text) { return text.substr(0, text.find('\n')); }
+
+// What the mixer reports, and the user's cancel: on a terminal the status line shows
+// each frame and Ctrl-C asks whether to stop; elsewhere an interrupt stops at once.
+// The progress callback has no context argument, so the session is reached through
+// one pointer while the mix runs.
+class Session {
+ public:
+  explicit Session(const std::string &output) : shown_(isatty(STDERR_FILENO) == 1) {
+    if (shown_) shown_ = StatusOpen("zelmmix", output.c_str(), nullptr) == 1;
+    if (!shown_) watch_.emplace();
+    current_ = this;
+  }
+  ~Session() {
+    current_ = nullptr;
+    if (shown_) StatusClose(0);
+  }
+  static int32_t Progress(int32_t kind, ZelmMixProgress *record, const char *message) {
+    return current_ ? current_->Report(kind, *record, message ? message : "") : 0;
+  }
+  bool cancelled() const { return cancelled_; }
+  const std::vector<std::string> &errors() const { return errors_; }
+
+ private:
+  int32_t Report(int32_t kind, const ZelmMixProgress &record, const std::string &message) {
+    if (kind == zelm::mix::kKindError) {
+      errors_.push_back(message);
+      return 0;
+    }
+    if (shown_) {
+      char text[64];
+      std::snprintf(text, sizeof text, "Mixing frame %u of %u", record.frame + 1, record.frames);
+      StatusSet(text);
+      cancelled_ = cancelled_ || StatusCheck() != 0;
+    } else {
+      cancelled_ = cancelled_ || watch_->Take() != 0;
+    }
+    return cancelled_ ? 1 : 0;
+  }
+
+  static inline Session *current_ = nullptr;
+  bool shown_;
+  std::optional<orv::status::InterruptWatch> watch_;
+  bool cancelled_ = false;
+  std::vector<std::string> errors_;
+};
+
+// The file a mixer message is about, in front of its first line.
+std::string Explain(const std::string &message, const zelmmix::Settings &s) {
+  const std::string line = FirstLine(message);
+  if (message == zelm::mix::kMsgOpenInput || message == zelm::kMsgMixNotZelm) return s.input + ": " + line;
+  if (message == zelm::mix::kMsgTempFile) return s.output + ".tmp: " + line;
+  return line;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  zelmmix::Settings settings;
+  std::string error;
+  switch (zelmmix::ParseCommandLine(argc, argv, settings, error)) {
+    case zelmmix::Parsed::kHelp: std::fputs(zelmmix::UsageText().c_str(), stdout); return 0;
+    case zelmmix::Parsed::kVersion: std::fputs(zelmmix::VersionText().c_str(), stdout); return 0;
+    case zelmmix::Parsed::kError: return Fail(error + "\nTry 'zelmmix --help' for more information.", 2);
+    case zelmmix::Parsed::kRun: break;
+  }
+
+  std::vector<std::unique_ptr<zelmmix::SoundSource>> sources;
+  std::vector<ZelmTrackDesc> descriptors;
+  std::vector<uint32_t> named;  // ids the command line names
+  auto open_sound = [&](const std::string &name) -> zelmmix::SoundSource * {
+    auto source = zelmmix::SoundSource::Open(name, settings.sound_switches, error);
+    if (!source) return nullptr;
+    sources.push_back(std::move(source));
+    return sources.back().get();
+  };
+  for (const auto &r : settings.replaced) {
+    auto *source = open_sound(r.sound);
+    if (!source) return Fail(error);
+    descriptors.push_back(source->Descriptor(r.id, settings.level));
+    named.push_back(r.id);
+  }
+  for (uint32_t id : settings.removed) {
+    descriptors.push_back({id, 0, 16, 1, 0, nullptr, nullptr});
+    named.push_back(id);
+  }
+  // New tracks take ids neither the movie nor the command line uses: a descriptor with
+  // the id of a movie track would replace that track instead.
+  const std::vector<uint32_t> in_movie = zelmmix::MovieTrackIds(settings.input, settings.offset);
+  for (const auto &name : settings.added) {
+    auto *source = open_sound(name);
+    if (!source) return Fail(error);
+    const uint32_t id = zelmmix::FreeTrackId(in_movie, named);
+    descriptors.push_back(source->Descriptor(id, settings.level));
+    named.push_back(id);
+  }
+  // With no track to change (only a new rate, say) the mixer still needs a descriptor:
+  // one with a free id and no sound changes nothing.
+  if (descriptors.empty()) descriptors.push_back({zelmmix::FreeTrackId(in_movie, named), 0, 16, 1, 0, nullptr, nullptr});
+
+  Session session(settings.output);
+  const uint32_t size = ZelmMix(settings.input.c_str(), settings.output.c_str(), settings.offset, settings.rate_num,
+                                settings.rate_den, settings.delay, static_cast<uint32_t>(descriptors.size()),
+                                descriptors.data(), &Session::Progress);
+  if (session.cancelled()) return Fail("cancelled; " + settings.output + " was not written");
+  if (!session.errors().empty()) return Fail(Explain(session.errors().front(), settings));
+  if (size == 0) return Fail(settings.output + ": the movie could not be written");
+  std::printf("%s: %u bytes\n", settings.output.c_str(), size);
+  return 0;
+}
