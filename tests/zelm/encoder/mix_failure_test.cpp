@@ -83,7 +83,8 @@ TEST_F(MixTest, MoviesThatDoNotHoldTogetherAreRefusedCleanly) {
 
 TEST_F(MixTest, ACutMovieNeverCrashesTheMixer) {
   for (size_t length = 0; length < original_.size(); length += 61) {
-    ASSERT_TRUE(WriteFile(input_, std::vector<uint8_t>(original_.begin(), original_.begin() + length)));
+    std::ofstream(input_, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(original_.data()), static_cast<std::streamsize>(length));
     Tone tone(22050, 10);
     EXPECT_EQ(Mix({tone.Descriptor(kFirstId)}), 0u) << length;
     EXPECT_FALSE(Exists(output_ + ".tmp"));
