@@ -114,6 +114,7 @@ bool Mixer::CopyFrames(bool *cancelled) {
     const FrameTiming timing{k, header_.rate_num, header_.rate_den, &record_};
     if (MixFrame(record, plan_, timing, output_.file()) != FrameResult::kWritten) return false;
     const uint32_t end = output_.position();
+    if (end < start) return false;  // past what the index's 32-bit offsets can hold
     index_[k + 1] = end;
     largest = std::max(largest, end - start);
   }
