@@ -10,7 +10,7 @@
 
 #include "orvutil.h"
 #include "orvutil/status/interrupt.h"
-#include "zelm/encoder/mix_messages.h"
+#include "zelm/encoder/messages.h"
 #include "zelm/format/messages.h"
 #include "zelmmake.h"
 #include "zelmmix/command_line.h"
@@ -18,6 +18,8 @@
 #include "zelmmix/track_ids.h"
 
 namespace {
+
+constexpr int32_t kKindError = 2;  // the mixer's kind of an error report
 
 int Fail(const std::string &message, int code = 1) {
   std::fprintf(stderr, "zelmmix: %s\n", message.c_str());
@@ -49,7 +51,7 @@ class Session {
 
  private:
   int32_t Report(int32_t kind, const ZelmMixProgress &record, const std::string &message) {
-    if (kind == zelm::mix::kKindError) {
+    if (kind == kKindError) {
       errors_.push_back(message);
       return 0;
     }
@@ -74,8 +76,8 @@ class Session {
 // The file a mixer message is about, in front of its first line.
 std::string Explain(const std::string &message, const zelmmix::Settings &s) {
   const std::string line = FirstLine(message);
-  if (message == zelm::mix::kMsgOpenInput || message == zelm::kMsgMixNotZelm) return s.input + ": " + line;
-  if (message == zelm::mix::kMsgTempFile) return s.output + ".tmp: " + line;
+  if (message == zelm::encoder::kMsgMixNoInput || message == zelm::kMsgMixNotZelm) return s.input + ": " + line;
+  if (message == zelm::encoder::kMsgMixNoTempFile) return s.output + ".tmp: " + line;
   return line;
 }
 

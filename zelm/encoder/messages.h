@@ -29,6 +29,15 @@ inline constexpr const char *kMsgOutOfMemory = "Out of memory!";
 inline constexpr const char *kFmtCannotOverwrite =
     "Zelm couldn't overwrite, '%s', so the new Zelm file is called: '%s'.";
 inline constexpr const char *kMsgCannotRename = "Zelm couldn't rename the temporary file.";
+// The mixer's own (a file that is not a movie gets kMsgMixNotZelm of
+// zelm/format/messages.h; the mixer gives it too for one whose tables or records do
+// not hold together).
+inline constexpr const char *kMsgMixNoInput = "Couldn't open input Zelm file.";
+inline constexpr const char *kMsgMixNoTempFile =
+    "Couldn't create temporary file.\n\nSome possible reasons for this error include:\n"
+    "  1) mixing to a read-only drive (like a CD-ROM),\n"
+    "  2) mixing to a drive that is full (out of disk space), or\n"
+    "  3) mixing multiple files to the same Zelm output filename.";
 
 // Internal consistency errors, shown in a message box.
 inline constexpr const char *kBoxCaption = "Zelm Error";

@@ -7,7 +7,7 @@
 
 #include "zelm/encoder/mix_frame.h"
 #include "zelm/encoder/mix_input.h"
-#include "zelm/encoder/mix_messages.h"
+#include "zelm/encoder/messages.h"
 #include "zelm/encoder/mix_output.h"
 #include "zelm/encoder/mix_silence.h"
 #include "zelm/encoder/mix_tracks.h"
@@ -16,6 +16,14 @@
 
 namespace zelm::mix {
 namespace {
+
+using encoder::kFmtCannotOverwrite;
+using encoder::kMsgCannotRename;
+using encoder::kMsgMixNoInput;
+using encoder::kMsgMixNoTempFile;
+
+constexpr int32_t kKindProgress = 1;
+constexpr int32_t kKindError = 2;
 
 struct MixArguments {
   const char *input, *output;
@@ -45,12 +53,12 @@ class Mixer {
   MixOutput output_;
   TrackPlan plan_;
   FileHeader header_;  // the output's
-  OrvArray<uint32_t> index_;
+  encoder::OrvVector<uint32_t> index_;
 };
 
 uint32_t Mixer::Run() {
   switch (input_.Open(args_.input, args_.input_offset)) {
-    case InputStatus::kCannotOpen: Report(kMsgOpenInput); return 0;
+    case InputStatus::kCannotOpen: Report(kMsgMixNoInput); return 0;
     case InputStatus::kNotMovie: Report(kMsgMixNotZelm); return 0;
     case InputStatus::kOk: break;
   }
@@ -65,7 +73,7 @@ uint32_t Mixer::Run() {
     return 0;
   }
   if (!args_.output || !output_.Create(args_.output)) {
-    Report(kMsgTempFile);
+    Report(kMsgMixNoTempFile);
     return 0;
   }
   record_.input_size = input_.file_size();
@@ -75,8 +83,8 @@ uint32_t Mixer::Run() {
   record_.rate_num = header_.rate_num;
   record_.rate_den = header_.rate_den;
 
-  if (!index_.Allocate(static_cast<uint64_t>(header_.index_capacity) + 1) ||
-      !PlanTracks(input_, args_.descriptors, header_.frame_count, header_.rate_num, header_.rate_den, plan_))
+  index_.resize(static_cast<size_t>(header_.index_capacity) + 1);
+  if (!PlanTracks(input_, args_.descriptors, header_.frame_count, header_.rate_num, header_.rate_den, plan_))
     return 0;
   for (auto &track : plan_.output)
     if (track.coder) DelayTrack(*track.coder, args_.audio_delay, header_.rate_num, header_.rate_den);
@@ -126,7 +134,7 @@ uint32_t Mixer::Finish(bool cancelled) {
   input_.Close();
   const uint32_t size = output_.position();
   header_.size_after_magic = size - 8;
-  output_.WriteLayout(header_, plan_, index_.span());
+  output_.WriteLayout(header_, plan_, index_);
   plan_.CloseCoders();
   const bool whole = output_.Close();
   record_.output_pos = size;
@@ -138,11 +146,11 @@ uint32_t Mixer::Finish(bool cancelled) {
     case MixOutput::Outcome::kMoved: break;
     case MixOutput::Outcome::kKeptTemporary: {
       char text[2 * ORVFILE_NAME_SIZE + 128];
-      std::snprintf(text, sizeof text, kMsgOverwriteFormat, args_.output, output_.temp_name().c_str());
+      std::snprintf(text, sizeof text, kFmtCannotOverwrite, args_.output, output_.temp_name().c_str());
       Report(text);
       break;
     }
-    case MixOutput::Outcome::kRenameFailed: Report(kMsgRename); break;
+    case MixOutput::Outcome::kRenameFailed: Report(kMsgCannotRename); break;
   }
   return size;
 }

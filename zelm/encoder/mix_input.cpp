@@ -31,7 +31,8 @@ InputStatus MixInput::Open(const char *name, uint32_t offset) {
   uint32_t largest = 0;
   for (uint32_t k = 0; k < header_.frame_count; ++k)
     largest = std::max(largest, (index_[k + 1] & kIndexOffsetMask) - (index_[k] & kIndexOffsetMask));
-  return record_.Allocate(largest) ? InputStatus::kOk : InputStatus::kNotMovie;
+  record_.resize(largest);
+  return InputStatus::kOk;
 }
 
 void MixInput::Close() {
@@ -48,10 +49,10 @@ bool MixInput::ReadAt(uint64_t offset, void *destination, uint32_t bytes) {
 bool MixInput::ReadTables() {
   const uint32_t n = header_.track_count;
   const uint64_t entries = static_cast<uint64_t>(header_.index_capacity) + 1;
-  if (!largest_decoded_.Allocate(n) || !formats_.Allocate(n) || !ids_.Allocate(n) || !index_.Allocate(entries))
-    return false;
+  for (auto *array : {&largest_decoded_, &formats_, &ids_}) array->resize(n);
+  index_.resize(static_cast<size_t>(entries));
   // The arrays hold the file's little-endian words; read them as bytes and load.
-  OrvArray<uint32_t> *arrays[] = {&largest_decoded_, &formats_, &ids_};
+  encoder::OrvVector<uint32_t> *arrays[] = {&largest_decoded_, &formats_, &ids_};
   uint64_t at = kTrackTableOffset;
   for (auto *array : arrays) {
     if (!ReadAt(at, array->data(), 4 * n)) return false;
@@ -59,8 +60,8 @@ bool MixInput::ReadTables() {
   }
   if (!ReadAt(at, index_.data(), static_cast<uint32_t>(4 * entries))) return false;
   for (auto *array : arrays)
-    for (auto &word : array->span()) word = LoadU32(reinterpret_cast<const uint8_t *>(&word));
-  for (auto &word : index_.span()) word = LoadU32(reinterpret_cast<const uint8_t *>(&word));
+    for (auto &word : *array) word = LoadU32(reinterpret_cast<const uint8_t *>(&word));
+  for (auto &word : index_) word = LoadU32(reinterpret_cast<const uint8_t *>(&word));
   return true;
 }
 

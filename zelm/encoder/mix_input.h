@@ -6,7 +6,7 @@
 #include <span>
 
 #include "orvutil.h"
-#include "zelm/encoder/mix_memory.h"
+#include "zelm/encoder/orv_allocator.h"
 #include "zelm/format/container.h"
 
 namespace zelm::mix {
@@ -31,7 +31,7 @@ class MixInput {
   uint32_t track_id(uint32_t t) const { return ids_[t]; }
   uint32_t track_format(uint32_t t) const { return formats_[t]; }
   uint32_t track_largest_decoded(uint32_t t) const { return largest_decoded_[t]; }
-  std::span<const uint32_t> index() const { return index_.span(); }
+  std::span<const uint32_t> index() const { return index_; }
   bool IsKeyFrame(uint32_t k) const { return (index_[k] & kIndexKeyFrame) != 0; }
 
   // Record k (below the frame count) into *record, valid until the next call; false
@@ -48,9 +48,9 @@ class MixInput {
   uint32_t file_size_ = 0;
   uint32_t movie_size_ = 0;  // bytes from base_ to the end of the file
   FileHeader header_;
-  OrvArray<uint32_t> largest_decoded_, formats_, ids_;
-  OrvArray<uint32_t> index_;  // index capacity + 1 entries
-  OrvArray<uint8_t> record_;  // room for the largest record
+  encoder::OrvVector<uint32_t> largest_decoded_, formats_, ids_;
+  encoder::OrvVector<uint32_t> index_;  // index capacity + 1 entries
+  encoder::OrvVector<uint8_t> record_;  // room for the largest record
 };
 
 }  // namespace zelm::mix

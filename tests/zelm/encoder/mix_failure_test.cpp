@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "mix_fixture.h"
-#include "zelm/encoder/mix_messages.h"
+#include "zelm/encoder/messages.h"
 #include "zelm/format/messages.h"
 
 namespace zelm::testing {
@@ -27,9 +27,9 @@ TEST_F(MixTest, RefusalsReportTheirTextAndWriteNothing) {
     std::string input, output;
     const char *message;
   } cases[] = {
-      {folder_ + "/missing.zlm", output_, mix::kMsgOpenInput},
+      {folder_ + "/missing.zlm", output_, encoder::kMsgMixNoInput},
       {folder_ + "/sound.wav", output_, kMsgMixNotZelm},
-      {input_, folder_ + "/no/such/folder/out.zlm", mix::kMsgTempFile},
+      {input_, folder_ + "/no/such/folder/out.zlm", encoder::kMsgMixNoTempFile},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
