@@ -5,9 +5,9 @@
 #include <new>
 #include <string>
 
+#include "zelm/encoder/messages.h"
 #include "zelm/encoder/mix_frame.h"
 #include "zelm/encoder/mix_input.h"
-#include "zelm/encoder/messages.h"
 #include "zelm/encoder/mix_output.h"
 #include "zelm/encoder/mix_silence.h"
 #include "zelm/encoder/mix_tracks.h"
