@@ -1,6 +1,7 @@
 // ZelmMix: a compressed-video file rewritten with a new set of audio tracks. The
 // video packets are copied unchanged, so the output keeps the input's revision.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -21,6 +22,10 @@ using encoder::kFmtCannotOverwrite;
 using encoder::kMsgCannotRename;
 using encoder::kMsgMixNoInput;
 using encoder::kMsgMixNoTempFile;
+
+// Callers read the record by these offsets.
+static_assert(sizeof(ZelmMixProgress) == 48 && offsetof(ZelmMixProgress, track) == 24 &&
+              offsetof(ZelmMixProgress, frames) == 32 && offsetof(ZelmMixProgress, rate_den) == 40);
 
 constexpr int32_t kKindProgress = 1;
 constexpr int32_t kKindError = 2;
