@@ -9,7 +9,8 @@
 namespace vexconv {
 namespace {
 
-enum LongOnly : int { kFormat = 256, kRing, kInterlace, kDouble, kAudio, kAudioCoding, kAudioQuality, kVerify, kMaxError };
+enum LongOnly : int { kFormat = 256, kRing, kInterlace, kDouble, kAudio, kAudioCoding, kAudioQuality, kSoundSwitches, kVerify,
+                       kMaxError };
 
 constexpr option kOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
@@ -21,6 +22,7 @@ constexpr option kOptions[] = {
     {"audio", required_argument, nullptr, kAudio},
     {"audio-coding", required_argument, nullptr, kAudioCoding},
     {"audio-quality", required_argument, nullptr, kAudioQuality},
+    {"sound-switches", required_argument, nullptr, kSoundSwitches},
     {"verify", no_argument, nullptr, kVerify},
     {"max-error", required_argument, nullptr, kMaxError},
     {"help", no_argument, nullptr, 'h'},
@@ -92,6 +94,9 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
   optind = 0;  // start afresh (GNU), so the parser can run more than once
   opterr = 0;
   bool interlace = false, doubled = false;
+  // Sound switches apply to the --audio inputs after them, until the next ones.
+  std::string switches;
+  bool switches_used = true;
   for (;;) {
     int index = 0;
     const int c = getopt_long(argc, argv, ":q:r:hV", kOptions, &index);
@@ -138,6 +143,12 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
           return Parsed::kError;
         }
         s.audio.push_back(arg);
+        s.audio_switches.push_back(switches);
+        switches_used = true;
+        break;
+      case kSoundSwitches:
+        switches = arg;
+        switches_used = false;
         break;
       case kAudioCoding:
         if (arg == "raw") {
@@ -172,6 +183,10 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
         return Parsed::kError;
     }
   }
+  if (!switches_used) {
+    error = "--sound-switches applies to the --audio inputs after it, and none follows";
+    return Parsed::kError;
+  }
   if (interlace && doubled) {
     error = "--interlace and --double exclude each other";
     return Parsed::kError;
@@ -204,8 +219,19 @@ std::string UsageText() {
          "      --ring        add a ring frame for seamless looping\n"
          "      --interlace   show the frames on every other line\n"
          "      --double      show every line of the frames twice\n"
-         "      --audio=FILE  add a sound track from a PCM WAV file (8 or 16 bits, mono\n"
-         "                    or stereo); up to 7, one track each, in order\n"
+         "      --audio=INPUT add a sound track from any sound input the kit reads: a\n"
+         "                    PCM WAV file, headerless PCM (/Y in the sound switches),\n"
+         "                    a track of a palette-video or compressed-video movie,\n"
+         "                    an AVI or QuickTime movie's sound, or a list file; up to\n"
+         "                    7, one track each, in order\n"
+         "      --sound-switches=TEXT\n"
+         "                    the kit's sound switches for the --audio inputs after it,\n"
+         "                    e.g. \"/R22050 /C1 /S1000 /E5000 /T2\": /R rate, /B bits,\n"
+         "                    /C channels, /S and /E start and end in milliseconds (or\n"
+         "                    -n: video frame n), /T track, /Y1../Y5 headerless input\n"
+         "                    with /D rate and /K offset, /L compression level (as the\n"
+         "                    kit's sound writer: 100 and up is transform audio where\n"
+         "                    the sound allows, the rest is the quality)\n"
          "      --audio-coding=C\n"
          "                    raw, dpcm (the default: differential PCM with Huffman\n"
          "                    codes) or transform (16-bit sound at 16000 Hz or more)\n"

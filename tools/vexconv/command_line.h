@@ -15,7 +15,8 @@ namespace vexconv {
 struct Settings {
   vexenc::Options options;
   bool rate_given = false;  // else the input's rate is used
-  std::vector<std::string> audio;  // WAV files, one per track
+  std::vector<std::string> audio;           // sound inputs, one per track
+  std::vector<std::string> audio_switches;  // the sound switches of each, as given before it
   orv::media::SoundCoding audio_coding = orv::media::SoundCoding::kDpcm;
   uint32_t audio_quality = 0;
   std::string input;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "orvutil/output/compressed_sound.h"
 #include "vex/decoder/format.h"
 
 namespace vexenc {
@@ -88,25 +89,63 @@ std::unique_ptr<SoundTrack> SoundTrack::Create(const SoundFormat &format, orv::m
   track->scratch_ = OpenScratch(error);
   if (!track->scratch_) return nullptr;
   coder->SetOutput(track->scratch_);
+  track->format_ = format;
   track->coder_ = std::move(coder);
+  return track;
+}
+
+std::unique_ptr<SoundTrack> SoundTrack::FromInput(SFile *input, orv::media::SoundCoding coding, uint32_t quality,
+                                                  int32_t frame_rate, uint32_t frame_count, std::string &error) {
+  std::unique_ptr<SFile, decltype(&SFileClose)> owned(input, &SFileClose);
+  const uint32_t frame_time = vexor::FrameTimeOf(frame_rate);
+  if (frame_time == 0) {
+    error = "sound needs a frame rate (the movie has no timing)";
+    return nullptr;
+  }
+  const SoundFormat format{input->rate, input->channels, input->bits};
+  auto track = std::make_unique<SoundTrack>(Key{}, frame_count, frame_time);
+  track->format_ = format;
+  orv::media::TrackPlan plan;
+  plan.coding = coding;
+  plan.quality = quality;
+  // Silence after the input, up to the movie's length; longer sound is cut there.
+  const uint64_t length = SoundDueBy(frame_count, frame_count, frame_time, format.rate) * format.FrameBytes();
+  plan.length_bytes = static_cast<uint32_t>(std::min<uint64_t>(length, UINT32_MAX / format.FrameBytes() * format.FrameBytes()));
+  track->writer_ = orv::media::OpenTrackSound(input, plan, error);
+  if (!track->writer_) return nullptr;
+  owned.release();
+  track->scratch_ = OpenScratch(error);
+  if (!track->scratch_) return nullptr;
+  CSFileSetOutput(track->writer_, track->scratch_);
   return track;
 }
 
 SoundTrack::SoundTrack(Key, uint32_t frame_count, uint32_t frame_time)
     : frame_count_(frame_count), frame_time_(frame_time) {}
 
-SoundTrack::~SoundTrack() { ORVFileClose(scratch_); }
+SoundTrack::~SoundTrack() {
+  CSFileClose(writer_);
+  ORVFileClose(scratch_);
+}
+
+uint32_t SoundTrack::track_info() const {
+  return writer_ ? orv::media::TrackInfoOf(writer_) : coder_->TrackInfo();
+}
+
+bool SoundTrack::PutChunk(uint32_t bytes, orv::media::ChunkSizes &sizes) {
+  return writer_ ? orv::media::PutTrackChunk(writer_, bytes, sizes) : coder_->Put(*source_, bytes, sizes);
+}
 
 bool SoundTrack::Next(std::vector<uint8_t> &body, std::string &error) {
   body.clear();
   if (next_ >= frame_count_) return true;
-  const SoundFormat &f = coder_->format();
+  const SoundFormat &f = format_;
   const uint64_t due = SoundDueBy(next_++, frame_count_, frame_time_, f.rate) * f.FrameBytes();
   if (due <= delivered_) return true;
   const auto request = static_cast<uint32_t>(std::min<uint64_t>(due - delivered_, 0x7FFFFFF0u));
   ORVFileSetPos(scratch_, 0);
   orv::media::ChunkSizes sizes;
-  if (!coder_->Put(*source_, request, sizes)) {
+  if (!PutChunk(request, sizes)) {
     error = scratch_->write_error ? "cannot write the temporary sound file" : "sound chunk could not be coded";
     return false;
   }

@@ -36,13 +36,17 @@ class SoundTrack {
   static std::unique_ptr<SoundTrack> Create(const orv::media::SoundFormat &format, orv::media::SoundCoding coding,
                                             uint32_t quality, std::vector<uint8_t> pcm, int32_t frame_rate,
                                             uint32_t frame_count, std::string &error);
+  // The sound of any input the sound reader opened, in its output format, through the
+  // compressed sound writer. Takes over the input, also on failure.
+  static std::unique_ptr<SoundTrack> FromInput(SFile *input, orv::media::SoundCoding coding, uint32_t quality,
+                                               int32_t frame_rate, uint32_t frame_count, std::string &error);
   ~SoundTrack();
 
   // The chunk of the next frame as the encoder takes it (after the length word);
   // empty when the frame carries none. False with `error` set on failure.
   bool Next(std::vector<uint8_t> &body, std::string &error);
 
-  uint32_t track_info() const { return coder_->TrackInfo(); }
+  uint32_t track_info() const;
 
  private:
   struct Key {};
@@ -52,6 +56,11 @@ class SoundTrack {
 
  private:
   class Source;
+  bool PutChunk(uint32_t bytes, orv::media::ChunkSizes &sizes);
+
+  orv::media::SoundFormat format_;
+  // Either the writer on an input, or a coder on sound held in memory.
+  CSFile *writer_ = nullptr;
   std::unique_ptr<orv::media::SoundChunkCoder> coder_;
   std::unique_ptr<Source> source_;
   ORVFile *scratch_ = nullptr;  // one chunk at a time, read back into memory
