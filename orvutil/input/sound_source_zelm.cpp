@@ -6,14 +6,14 @@
 #include "orvutil/input/sound_source.h"
 #include "orvutil/input/sound_texts.h"
 #include "zelm/decoder/reader.h"
+#include "zelm/format/container.h"
 #include "zelmdec.h"
 
 namespace orv::input {
 namespace {
 
-constexpr uint32_t kTrackRateMask = 0xFFFF;
-constexpr uint32_t kTrackStereo = 0x20000000u;
-constexpr uint32_t kTrack16Bit = 0x40000000u;
+using zelm::kTrackRateMask;
+using zelm::kTrackStereo;
 constexpr uint64_t kTicksPerSecond = 100000;  // frame times are in 10-microsecond units
 // A packet is one frame's sound; a track whose table claims more than this many
 // seconds per packet is read with this much (the rest of such a packet is dropped),

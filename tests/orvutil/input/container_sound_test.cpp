@@ -139,7 +139,7 @@ std::vector<uint8_t> AviSamples() {
 std::vector<uint8_t> MakeAvi(const std::vector<uint8_t> &samples, uint32_t width, uint16_t tag = 1,
                              uint16_t bits = 8) {
   using orv::test::MiniChunk;
-  orv::test::MiniStream stream{"auds", "", orv::test::WaveFormat(tag, 2, 8000, bits), 2, 16000, 8000};
+  orv::test::MiniStream stream{"auds", "\0\0\0\0", orv::test::WaveFormat(tag, 2, 8000, bits), 2, 16000, 8000};
   std::vector<MiniChunk> chunks{{0, "wb", Slice(samples, 0, 5000)},
                                 {0, "wb", Slice(samples, 5000, 6000)},
                                 {0, "wb", Slice(samples, 11000, samples.size() - 11000)}};
@@ -186,7 +186,7 @@ TEST_F(ContainerSound, AviStreamsTheReaderCannotTakeFallThrough) {
     EXPECT_EQ(g_errors, std::vector<std::string>{"Error opening the audio input file."});
   }
   // A format record too short to say what the sound is.
-  orv::test::MiniStream stream{"auds", "", {1, 0, 2, 0, 0x40, 0x1F, 0, 0}, 2, 16000, 8000};
+  orv::test::MiniStream stream{"auds", "\0\0\0\0", {1, 0, 2, 0, 0x40, 0x1F, 0, 0}, 2, 16000, 8000};
   Save(path, orv::test::BuildAvi({stream}, {{0, "wb", samples}}, orv::test::MiniIndex::kRelative, 8, 8).bytes);
   g_errors.clear();
   EXPECT_EQ(SFileOpen(path.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, &Collect), nullptr);
