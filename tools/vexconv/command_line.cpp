@@ -7,10 +7,13 @@
 #include <cstdlib>
 
 namespace vexconv {
+
+// The sound switches' option value, clear of the list below as that list grows.
+constexpr int kSoundSwitches = 512;
+
 namespace {
 
-enum LongOnly : int { kFormat = 256, kRing, kInterlace, kDouble, kAudio, kAudioCoding, kAudioQuality, kSoundSwitches, kVerify,
-                       kMaxError };
+enum LongOnly : int { kFormat = 256, kRing, kInterlace, kDouble, kAudio, kAudioCoding, kAudioQuality, kVerify, kMaxError };
 
 constexpr option kOptions[] = {
     {"quality", required_argument, nullptr, 'q'},

@@ -15,10 +15,12 @@ namespace vexconv {
 struct Settings {
   vexenc::Options options;
   bool rate_given = false;  // else the input's rate is used
-  std::vector<std::string> audio;           // sound inputs, one per track
-  std::vector<std::string> audio_switches;  // the sound switches of each, as given before it
+  std::vector<std::string> audio;  // WAV files, one per track
   orv::media::SoundCoding audio_coding = orv::media::SoundCoding::kDpcm;
   uint32_t audio_quality = 0;
+  // The sound inputs above (any the sound reader takes) are given their switches here,
+  // one text per input: the last --sound-switches before it.
+  std::vector<std::string> audio_switches;
   std::string input;
   std::string output;
 };

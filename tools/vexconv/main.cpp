@@ -1,5 +1,5 @@
-// vexconv: converts a raw frame file, and any sound inputs for its sound tracks, into
-// a palette-video movie.
+// vexconv: converts a raw frame file, and WAV files for its sound tracks, into a
+// palette-video movie.
 #include <unistd.h>
 
 #include <array>
