@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "orvutil.h"
-#include "orvutil/output/sound_chunk_coder.h"
+#include "orvutil/output/sound_chunk_format.h"
 
 namespace vexenc {
 
@@ -31,13 +31,10 @@ uint64_t SoundDueBy(uint32_t index, uint32_t frame_count, uint32_t frame_time, u
 
 class SoundTrack {
  public:
-  // pcm: the whole sound in `format`. frame_rate: the movie's frame-rate word, which
-  // must give a frame time. Null with `error` set when the track cannot be made.
-  static std::unique_ptr<SoundTrack> Create(const orv::media::SoundFormat &format, orv::media::SoundCoding coding,
-                                            uint32_t quality, std::vector<uint8_t> pcm, int32_t frame_rate,
-                                            uint32_t frame_count, std::string &error);
-  // The sound of any input the sound reader opened, in its output format, through the
-  // compressed sound writer. Takes over the input, also on failure.
+  // The sound of any input the sound reader opened, in its output format, coded by the
+  // compressed sound writer. frame_rate: the movie's frame-rate word, which must give
+  // a frame time. Takes over the input, also on failure; null with `error` set when
+  // the track cannot be made.
   static std::unique_ptr<SoundTrack> FromInput(SFile *input, orv::media::SoundCoding coding, uint32_t quality,
                                                int32_t frame_rate, uint32_t frame_count, std::string &error);
   ~SoundTrack();
@@ -55,14 +52,8 @@ class SoundTrack {
   SoundTrack(Key, uint32_t frame_count, uint32_t frame_time);
 
  private:
-  class Source;
-  bool PutChunk(uint32_t bytes, orv::media::ChunkSizes &sizes);
-
   orv::media::SoundFormat format_;
-  // Either the writer on an input, or a coder on sound held in memory.
   CSFile *writer_ = nullptr;
-  std::unique_ptr<orv::media::SoundChunkCoder> coder_;
-  std::unique_ptr<Source> source_;
   ORVFile *scratch_ = nullptr;  // one chunk at a time, read back into memory
   uint32_t frame_count_;
   uint32_t frame_time_;
