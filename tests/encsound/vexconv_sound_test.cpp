@@ -52,7 +52,7 @@ TEST(VexconvSoundOptions, TakeUpToSevenTracksACodingAndAQuality) {
       {{"--audio-quality=100", "in", "out"}, "bad audio quality"},
       {{"--audio-quality=-1", "in", "out"}, "bad audio quality"},
       {{"in", "out", "--audio"}, "needs a value"},
-      {{"--audio", "a.wav", "--sound-switches", "/R8000", "in", "out"}, "none follows"},
+      {{"--sound-switches", "/T2", "--audio", "a.wav", "--sound-switches", "/R8000", "in", "out"}, "none follows"},
   };
   for (const auto &[args, part] : bad) {
     vexconv::Settings b;
@@ -70,6 +70,11 @@ TEST(VexconvSoundOptions, TakeUpToSevenTracksACodingAndAQuality) {
                   w, error),
             Parsed::kRun);
   EXPECT_EQ(w.audio_switches, (std::vector<std::string>{"", "/T2", "/T2", "/R8000"}));
+  // One set, wherever it stands, is every input's.
+  vexconv::Settings one;
+  ASSERT_EQ(Parse({"--audio", "a.wav", "--audio", "m.vxr", "--sound-switches", "/C1", "in", "out"}, one, error),
+            Parsed::kRun);
+  EXPECT_EQ(one.audio_switches, (std::vector<std::string>{"/C1", "/C1"}));
 }
 
 // The samples of a WAV file's data chunk.

@@ -97,9 +97,11 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
   optind = 0;  // start afresh (GNU), so the parser can run more than once
   opterr = 0;
   bool interlace = false, doubled = false;
-  // Sound switches apply to the --audio inputs after them, until the next ones.
+  // One set of sound switches applies to every --audio input; several apply each to
+  // the --audio inputs after it, until the next.
   std::string switches;
   bool switches_used = true;
+  int switches_given = 0;
   for (;;) {
     int index = 0;
     const int c = getopt_long(argc, argv, ":q:r:hV", kOptions, &index);
@@ -152,6 +154,7 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
       case kSoundSwitches:
         switches = arg;
         switches_used = false;
+        ++switches_given;
         break;
       case kAudioCoding:
         if (arg == "raw") {
@@ -186,8 +189,10 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
         return Parsed::kError;
     }
   }
-  if (!switches_used) {
-    error = "--sound-switches applies to the --audio inputs after it, and none follows";
+  if (switches_given == 1) {
+    s.audio_switches.assign(s.audio.size(), switches);
+  } else if (!switches_used) {
+    error = "each of several --sound-switches applies to the --audio inputs after it, and none follows the last";
     return Parsed::kError;
   }
   if (interlace && doubled) {
@@ -228,7 +233,8 @@ std::string UsageText() {
          "                    an AVI or QuickTime movie's sound, or a list file; up to\n"
          "                    7, one track each, in order\n"
          "      --sound-switches=TEXT\n"
-         "                    the kit's sound switches for the --audio inputs after it,\n"
+         "                    the kit's sound switches for every --audio input (given\n"
+         "                    more than once: each for the --audio inputs after it),\n"
          "                    e.g. \"/R22050 /C1 /S1000 /E5000 /T2\": /R rate, /B bits,\n"
          "                    /C channels, /S and /E start and end in milliseconds (or\n"
          "                    -n: video frame n), /T track, /Y1../Y5 headerless input\n"

@@ -19,7 +19,7 @@ struct Settings {
   orv::media::SoundCoding audio_coding = orv::media::SoundCoding::kDpcm;
   uint32_t audio_quality = 0;
   // The sound inputs above (any the sound reader takes) are given their switches here,
-  // one text per input: the last --sound-switches before it.
+  // one text per input: the only --sound-switches, or the last one before it.
   std::vector<std::string> audio_switches;
   std::string input;
   std::string output;
