@@ -86,4 +86,17 @@ std::optional<OpenedSound> OpenProgramVexorSound(const std::string &name, uint32
   return OpenVexorSound(open, track, callback, refused, file);
 }
 
+std::optional<OpenedSound> OpenProgramZelmSound(const std::string &name, uint32_t offset, uint32_t track,
+                                                ORVMessageFn callback, bool *refused) {
+  auto file = std::make_shared<Descriptor>();
+  file->fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file->fd < 0) return std::nullopt;
+  const int fd = file->fd;
+  const ZelmOpener open = [fd, offset](uint32_t flags) -> CVReader * {
+    if (::lseek(fd, offset, SEEK_SET) != static_cast<off_t>(offset)) return nullptr;
+    return CVOpen(reinterpret_cast<const char *>(static_cast<intptr_t>(fd)), CV_OPEN_HANDLE | flags);
+  };
+  return OpenZelmSound(open, track, callback, refused, file);
+}
+
 }  // namespace orv::input

@@ -19,5 +19,8 @@ std::optional<uint32_t> FindProgramMovie(const std::string &name);
 // The sound of a palette-video movie at offset inside the file.
 std::optional<OpenedSound> OpenProgramVexorSound(const std::string &name, uint32_t offset, uint32_t track,
                                                  ORVMessageFn callback, bool *refused);
+// The sound of a compressed-video movie at offset inside the file.
+std::optional<OpenedSound> OpenProgramZelmSound(const std::string &name, uint32_t offset, uint32_t track,
+                                                ORVMessageFn callback, bool *refused);
 
 }  // namespace orv::input

@@ -12,7 +12,6 @@
 namespace orv::input {
 namespace {
 
-constexpr uint32_t kMaxTrackIndex = 8;
 constexpr uint64_t kTicksPerMillisecond = 100;  // frame times are in 10-microsecond units
 
 void Report(ORVMessageFn callback, std::string_view text, int32_t kind = kMessageError) {
@@ -85,13 +84,38 @@ std::optional<OpenedSound> OpenAnyKind(const std::string &name, uint32_t track, 
     return vex;
   }
   if (refused) return std::nullopt;
-  // Compressed-video tracks, AVI and QuickTime sound plug in here as their readers come.
+  const std::string zlm_name = WithExtension(name, ".zlm");
+  const ZelmOpener open_zlm = [&zlm_name](uint32_t flags) { return CVOpen(zlm_name.c_str(), flags); };
+  if (auto zelm = OpenZelmSound(open_zlm, track, callback, &refused)) {
+    *opened_name = zlm_name;
+    return zelm;
+  }
+  if (refused) return std::nullopt;
+  // A packaged player holds either kind of movie; one that fails here may still be
+  // read by the kinds below.
   if (auto offset = FindProgramMovie(name)) {
     if (auto movie = OpenProgramVexorSound(name, *offset, track, callback, &refused)) {
       *opened_name = name;
       return movie;
     }
     if (refused) return std::nullopt;
+    if (auto movie = OpenProgramZelmSound(name, *offset, track, callback, &refused)) {
+      *opened_name = name;
+      return movie;
+    }
+    if (refused) return std::nullopt;
+  }
+  const std::string avi_name = WithExtension(name, ".avi");
+  ORVAVIInit();
+  if (auto avi = OpenAviSound(avi_name, track, callback, &refused)) {
+    *opened_name = avi_name;
+    return avi;
+  }
+  if (refused) return std::nullopt;
+  const std::string mov_name = WithExtension(name, ".mov");
+  if (auto movie = OpenQuickTimeSound(mov_name, track)) {
+    *opened_name = mov_name;
+    return movie;
   }
   Report(callback, kErrorOpeningAudio);
   return std::nullopt;
@@ -173,7 +197,7 @@ extern "C" ORV_API SFile *SFileOpen(const char *name, uint32_t rate, uint32_t bi
     f->callback = callback;
     f->start = start;
     f->end = end;
-    f->track = std::min(track, kMaxTrackIndex);
+    f->track = track;
     const std::string asked(name);
     if (!raw_format && IsListName(asked)) return OpenList(f.release(), asked, rate, bits, channels);
     std::string opened_name;

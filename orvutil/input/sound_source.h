@@ -10,6 +10,7 @@
 
 #include "orvutil.h"
 #include "vexor.h"
+#include "zelmdec.h"
 
 namespace orv::input {
 
@@ -55,5 +56,15 @@ std::optional<OpenedSound> OpenPcmSound(const std::string &name, uint32_t raw_fo
 using VexOpener = std::function<Vex *(uint32_t track_flags)>;
 std::optional<OpenedSound> OpenVexorSound(const VexOpener &open, uint32_t track, ORVMessageFn callback,
                                           bool *refused, std::shared_ptr<void> keep_alive = {});
+// The same for compressed-video movies: open is called with the reader's open flags,
+// and track is the index in the movie's track table.
+using ZelmOpener = std::function<CVReader *(uint32_t flags)>;
+std::optional<OpenedSound> OpenZelmSound(const ZelmOpener &open, uint32_t track, ORVMessageFn callback,
+                                         bool *refused, std::shared_ptr<void> keep_alive = {});
+// The nth sound stream of an AVI file; refused (and reported) when its format record
+// is too short to read.
+std::optional<OpenedSound> OpenAviSound(const std::string &name, uint32_t nth, ORVMessageFn callback, bool *refused);
+// The sound track of a QuickTime movie (track as QTSFileOpen takes it).
+std::optional<OpenedSound> OpenQuickTimeSound(const std::string &name, uint32_t track);
 
 }  // namespace orv::input

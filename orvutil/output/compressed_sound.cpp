@@ -5,6 +5,7 @@
 #include <string>
 
 #include "orvutil.h"
+#include "orvutil/output/compressed_sound.h"
 #include "orvutil/output/sound_chunk_coder.h"
 #include "orvutil/output/track_filler.h"
 
@@ -36,6 +37,49 @@ uint32_t ConvertedTotal(const SFile &in) {
 }
 
 }  // namespace
+
+SoundCoding CodingForLevel(uint32_t level, const SFile &input) {
+  const bool transform = level / kLevelsPerScheme != 0 && input.bits == 16 && input.rate >= kTransformMinRate;
+  return transform ? SoundCoding::kTransform : SoundCoding::kDpcm;
+}
+
+CSFile *OpenTrackSound(SFile *input, const TrackPlan &plan, std::string &error) {
+  auto f = std::make_unique<CompressedSound>();
+  const SoundFormat format{input->rate, input->channels, input->bits};
+  f->coder = SoundChunkCoder::Create(format, plan.coding, plan.quality, error);
+  if (!f->coder) return nullptr;
+  CSFile &pub = f->pub;
+  pub.input = input;
+  pub.quality = plan.quality;
+  pub.pass_through = plan.coding == SoundCoding::kRaw ? 1 : 0;
+  pub.fill_pattern = input->bits == 8 ? kFillPattern8 : kFillPattern16;
+  pub.delay = pub.delay_left = plan.delay_bytes;
+  pub.length = pub.length_left = plan.length_bytes ? *plan.length_bytes : ConvertedTotal(*input);
+  pub.loop_input = plan.loop_input ? 1 : 0;
+  pub.repeat = plan.repeat ? 1 : 0;
+  pub.transform = f->coder->transform();
+  for (size_t i = 0; i < 4; ++i) pub.coders[i] = f->coder->coders()[i];
+  pub.delta_mask = f->coder->rule().delta_mask;
+  pub.exactness_threshold = f->coder->rule().exactness_threshold;
+  const TrackShape shape{pub.delay, pub.length, pub.loop_input != 0, pub.repeat != 0,
+                         static_cast<uint8_t>(pub.fill_pattern)};
+  f->filler = std::make_unique<TrackFiller>(input, &pub, shape);
+  return &f.release()->pub;
+}
+
+bool PutTrackChunk(CSFile *file, uint32_t bytes, ChunkSizes &sizes) {
+  auto *f = reinterpret_cast<CompressedSound *>(file);
+  sizes = {};
+  if (!f->coder->Put(*f->filler, bytes, sizes)) return false;
+  file->chunk_decoded_bytes = sizes.decoded;
+  file->chunk_bytes = sizes.chunk;
+  file->total_decoded_bytes += sizes.decoded;
+  file->total_chunk_bytes += sizes.chunk;
+  return true;
+}
+
+uint32_t TrackInfoOf(const CSFile *file) { return reinterpret_cast<const CompressedSound *>(file)->coder->TrackInfo(); }
+
 }  // namespace orv::media
 
 using namespace orv::media;
@@ -49,41 +93,25 @@ extern "C" ORV_API CSFile *CSFileOpen(const char *name, uint32_t level, uint32_t
       rate = raw_format >> 3;
       bits = channels = 0;
     }
-    SFile *input = SFileOpen(name, rate, bits, channels, start, end, track, raw_format, raw_offset, callback);
+    std::unique_ptr<SFile, decltype(&SFileClose)> input(
+        SFileOpen(name, rate, bits, channels, start, end, track, raw_format, raw_offset, callback), &SFileClose);
     if (!input) return nullptr;
-    auto f = std::make_unique<CompressedSound>();
-    CSFile &pub = f->pub;
-    pub.input = input;
-    pub.quality = level % kLevelsPerScheme;
-    pub.pass_through = raw_format >= 4 ? 1 : 0;
-    pub.fill_pattern = input->bits == 8 ? kFillPattern8 : kFillPattern16;
-    pub.delay = pub.delay_left = MillisToBytes(delay_ms, *input);
-    pub.length = pub.length_left = length_ms && !pub.pass_through ? MillisToBytes(length_ms, *input) : ConvertedTotal(*input);
-    pub.loop_input = loop_input ? 1 : 0;
-    pub.repeat = repeat ? 1 : 0;
-    const SoundFormat format{input->rate, input->channels, input->bits};
-    const bool transform = !pub.pass_through && level / kLevelsPerScheme != 0 && input->bits == 16 &&
-                           input->rate >= kTransformMinRate;
+    TrackPlan plan;
+    plan.quality = level % kLevelsPerScheme;
+    plan.coding = raw_format >= 4 ? SoundCoding::kRaw : CodingForLevel(level, *input);
+    plan.delay_bytes = MillisToBytes(delay_ms, *input);
+    if (length_ms && plan.coding != SoundCoding::kRaw) plan.length_bytes = MillisToBytes(length_ms, *input);
+    plan.loop_input = loop_input != 0;
+    plan.repeat = repeat != 0;
     std::string error;
-    if (pub.pass_through) {
-      f->coder = SoundChunkCoder::Create(format, SoundCoding::kRaw, 0, error);
-    } else if (transform) {
-      f->coder = SoundChunkCoder::Create(format, SoundCoding::kTransform, pub.quality, error);
+    CSFile *file = OpenTrackSound(input.get(), plan, error);
+    if (!file && plan.coding == SoundCoding::kTransform) {
+      // A codec that will not open leaves differential PCM.
+      plan.coding = SoundCoding::kDpcm;
+      file = OpenTrackSound(input.get(), plan, error);
     }
-    // A codec that will not open leaves differential PCM.
-    if (!f->coder) f->coder = SoundChunkCoder::Create(format, SoundCoding::kDpcm, pub.quality, error);
-    if (!f->coder) {
-      SFileClose(input);
-      return nullptr;
-    }
-    pub.transform = f->coder->transform();
-    for (size_t i = 0; i < 4; ++i) pub.coders[i] = f->coder->coders()[i];
-    pub.delta_mask = f->coder->rule().delta_mask;
-    pub.exactness_threshold = f->coder->rule().exactness_threshold;
-    const TrackShape shape{pub.delay, pub.length, pub.loop_input != 0, pub.repeat != 0,
-                           static_cast<uint8_t>(pub.fill_pattern)};
-    f->filler = std::make_unique<TrackFiller>(input, &pub, shape);
-    return &f.release()->pub;
+    if (file) input.release();
+    return file;
   } catch (...) {
     return nullptr;
   }
@@ -98,16 +126,10 @@ extern "C" ORV_API void CSFileSetOutput(CSFile *file, ORVFile *output) noexcept 
 
 extern "C" ORV_API uint32_t CSFilePut(CSFile *file, uint32_t bytes) noexcept {
   if (!file || !file->output || bytes == 0) return 0;
-  auto *f = reinterpret_cast<CompressedSound *>(file);
   try {
     if (!file->repeat) bytes = std::min(bytes, file->length_left);
     ChunkSizes sizes;
-    if (!f->coder->Put(*f->filler, bytes, sizes)) return 0;
-    file->chunk_decoded_bytes = sizes.decoded;
-    file->chunk_bytes = sizes.chunk;
-    file->total_decoded_bytes += sizes.decoded;
-    file->total_chunk_bytes += sizes.chunk;
-    return sizes.decoded;
+    return PutTrackChunk(file, bytes, sizes) ? sizes.decoded : 0;
   } catch (...) {
     return 0;
   }

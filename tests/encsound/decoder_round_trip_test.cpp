@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sound_reader.h"
+#include "track_from_pcm.h"
 #include "support/media.h"
 #include "vex/encoder/encoder.h"
 #include "vex/encoder/sound_track.h"
@@ -39,7 +40,7 @@ TEST(DecoderRoundTrip, EveryCodingInOneMovieDecodesToItsSound) {
     const SoundFormat &f = specs[k].format;
     sources.push_back(MakeSound(static_cast<uint32_t>(f.rate * specs[k].seconds), f.channels, f.bits, f.rate, 0.7,
                                 static_cast<uint32_t>(k + 3)));
-    tracks.push_back(vexenc::SoundTrack::Create(f, specs[k].coding, 0, sources.back(), kRate, kFrames, error));
+    tracks.push_back(TrackFromPcm(f, specs[k].coding, 0, sources.back(), kRate, kFrames, error));
     ASSERT_TRUE(tracks.back()) << error;
     o.track_info[k] = tracks.back()->track_info();
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "sound_reader.h"
+#include "track_from_pcm.h"
 #include "support/media.h"
 #include "vex/encoder/encoder.h"
 #include "vex/encoder/sound_track.h"
@@ -56,7 +57,7 @@ TEST_P(MovieTrack, DecodesToTheSoundInStepWithTheFrames) {
   const auto source = MakeSound(static_cast<uint32_t>(f.rate * c.seconds), f.channels, f.bits, f.rate);
 
   std::string error;
-  auto track = vexenc::SoundTrack::Create(f, c.coding, 0, source, -static_cast<int32_t>(kFrameTime), kFrames, error);
+  auto track = TrackFromPcm(f, c.coding, 0, source, -static_cast<int32_t>(kFrameTime), kFrames, error);
   ASSERT_TRUE(track) << error;
   vexenc::Options o;
   o.frame_rate = -static_cast<int32_t>(kFrameTime);
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Codings, MovieTrack, ::testing::ValuesIn(kTracks),
 
 TEST(SoundTrack, NeedsAFrameRate) {
   std::string error;
-  EXPECT_FALSE(vexenc::SoundTrack::Create({22050, 1, 16}, SoundCoding::kRaw, 0, {}, 0, 10, error));
+  EXPECT_FALSE(TrackFromPcm({22050, 1, 16}, SoundCoding::kRaw, 0, {}, 0, 10, error));
   EXPECT_NE(error.find("frame rate"), std::string::npos) << error;
 }
 

@@ -1,5 +1,6 @@
-// vexconv with sound: its options, the WAV reader with good and bad files, and whole
-// conversions whose tracks decode back to the WAV files' sound.
+// vexconv with sound: its options, and whole conversions whose tracks decode back to
+// the sound of their inputs (WAV files, a movie's track, headerless PCM), with the
+// kit's sound switches.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -10,7 +11,6 @@
 #include "sound_reader.h"
 #include "support/media.h"
 #include "vexconv/command_line.h"
-#include "vexconv/wav_reader.h"
 #include "vex/encoder/sound_track.h"
 
 namespace encsound::testing {
@@ -52,6 +52,7 @@ TEST(VexconvSoundOptions, TakeUpToSevenTracksACodingAndAQuality) {
       {{"--audio-quality=100", "in", "out"}, "bad audio quality"},
       {{"--audio-quality=-1", "in", "out"}, "bad audio quality"},
       {{"in", "out", "--audio"}, "needs a value"},
+      {{"--sound-switches", "/T2", "--audio", "a.wav", "--sound-switches", "/R8000", "in", "out"}, "none follows"},
   };
   for (const auto &[args, part] : bad) {
     vexconv::Settings b;
@@ -60,55 +61,32 @@ TEST(VexconvSoundOptions, TakeUpToSevenTracksACodingAndAQuality) {
     EXPECT_NE(error.find(part), std::string::npos) << error;
   }
   EXPECT_NE(vexconv::UsageText().find("--audio-coding"), std::string::npos);
+  EXPECT_NE(vexconv::UsageText().find("--sound-switches"), std::string::npos);
+
+  // Switches go with the inputs after them.
+  vexconv::Settings w;
+  ASSERT_EQ(Parse({"--audio", "a.wav", "--sound-switches", "/T2", "--audio", "m.vxr", "--audio", "n.vxr",
+                   "--sound-switches=/R8000", "--audio", "b.wav", "in", "out"},
+                  w, error),
+            Parsed::kRun);
+  EXPECT_EQ(w.audio_switches, (std::vector<std::string>{"", "/T2", "/T2", "/R8000"}));
+  // One set, wherever it stands, is every input's.
+  vexconv::Settings one;
+  ASSERT_EQ(Parse({"--audio", "a.wav", "--audio", "m.vxr", "--sound-switches", "/C1", "in", "out"}, one, error),
+            Parsed::kRun);
+  EXPECT_EQ(one.audio_switches, (std::vector<std::string>{"/C1", "/C1"}));
 }
 
-TEST(WavReader, ReadsPcmAndRefusesOtherFilesWithAReason) {
-  const std::string dir = orv::test::TempDir();
-  const auto stereo16 = MakeSound(500, 2, 16, 22050);
-  auto good = MakeWav(stereo16, 22050, 2, 16);
-  good.insert(good.begin() + 12, {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0});  // odd chunk, padded
-  good[4] += 12;
-  WriteFile(dir + "/good.wav", good);
-  vexconv::WavSound w;
-  std::string error;
-  ASSERT_TRUE(vexconv::ReadWav(dir + "/good.wav", w, error)) << error;
-  EXPECT_EQ(w.format.rate, 22050u);
-  EXPECT_EQ(w.format.channels, 2u);
-  EXPECT_EQ(w.format.bits, 16u);
-  EXPECT_TRUE(w.pcm == stereo16);
-
-  // A data chunk claiming more than the file holds: whole sample frames of what is there.
-  auto cut = MakeWav(stereo16, 22050, 2, 16);
-  cut.resize(cut.size() - 6);
-  WriteFile(dir + "/cut.wav", cut);
-  ASSERT_TRUE(vexconv::ReadWav(dir + "/cut.wav", w, error)) << error;
-  EXPECT_EQ(w.pcm.size(), stereo16.size() - 8);
-
-  const auto mono8 = MakeSound(100, 1, 8, 8000);
-  auto no_data = MakeWav(mono8, 8000, 1, 8);
-  no_data.resize(36);
-  auto bad_block = MakeWav(mono8, 8000, 1, 8);
-  bad_block[32] = 3;
-  const std::pair<std::vector<uint8_t>, const char *> bad[] = {
-      {{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '}, "not a WAV file"},
-      {{}, "not a WAV file"},
-      {MakeWav(mono8, 8000, 1, 8, 3), "not PCM"},
-      {MakeWav(std::vector<uint8_t>(300), 8000, 1, 24), "24-bit samples are not supported"},
-      {MakeWav(std::vector<uint8_t>(600), 8000, 6, 8), "6 channels are not supported"},
-      {MakeWav(mono8, 0, 1, 8), "rate of 0 Hz"},
-      {no_data, "no data chunk"},
-      {bad_block, "block size"},
-  };
-  for (const auto &[bytes, part] : bad) {
-    WriteFile(dir + "/bad.wav", bytes);
-    error.clear();
-    EXPECT_FALSE(vexconv::ReadWav(dir + "/bad.wav", w, error)) << part;
-    EXPECT_NE(error.find(part), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos);
-    EXPECT_EQ(error.rfind(dir + "/bad.wav: ", 0), 0u) << error;
+// The samples of a WAV file's data chunk.
+std::vector<uint8_t> DataChunk(const std::vector<uint8_t> &wav) {
+  for (size_t at = 12; at + 8 <= wav.size();) {
+    const uint32_t length = Le32(wav.data() + at + 4);
+    if (std::equal(wav.begin() + at, wav.begin() + at + 4, "data")) {
+      return {wav.begin() + at + 8, wav.begin() + at + 8 + std::min<size_t>(length, wav.size() - at - 8)};
+    }
+    at += 8 + length + (length & 1);
   }
-  EXPECT_FALSE(vexconv::ReadWav(dir + "/missing.wav", w, error));
-  EXPECT_NE(error.find("cannot open"), std::string::npos);
+  return {};
 }
 
 // A raw frame file of `frames` plain frames at 15 frames a second.
@@ -188,9 +166,10 @@ TEST(VexconvSound, WritesEveryTrackAndRefusesBadSoundWithOneLine) {
   WriteFile(dir + "/deep.wav", wav24);
   WriteFile(dir + "/text.wav", {'h', 'e', 'l', 'l', 'o', '\n'});
   const std::pair<std::string, const char *> bad[] = {
-      {"--audio " + dir + "/deep.wav", "deep.wav: 24-bit samples are not supported"},
-      {"--audio " + dir + "/text.wav", "text.wav: not a WAV file"},
-      {"--audio " + dir + "/none.wav", "none.wav: cannot open"},
+      {"--audio " + dir + "/deep.wav", "deep.wav: Error opening the audio input file."},
+      {"--audio " + dir + "/text.wav", "text.wav: Error opening the audio input file."},
+      {"--audio " + dir + "/none.wav", "none.wav: Error opening the audio input file."},
+      {"--sound-switches /T3 --audio " + out, "out.vxr: No sound found in the specified Vexor track."},
       {"--audio-coding transform --audio " + dir + "/a.wav", "a.wav: transform audio needs 16-bit sound"},
       {"-r 0 --audio " + dir + "/b.wav", "b.wav: sound needs a frame rate"},
   };
@@ -203,15 +182,81 @@ TEST(VexconvSound, WritesEveryTrackAndRefusesBadSoundWithOneLine) {
   EXPECT_EQ(ReadAll(out), before);
 }
 
+TEST(VexconvSound, TakesAMovieTrackHeaderlessPcmAndTheSoundSwitches) {
+  const std::string dir = orv::test::TempDir();
+  constexpr uint32_t kFrames = 30;  // two seconds
+  const std::string in = SaveFrames(dir, kFrames), first = dir + "/first.vxr", out = dir + "/out.vxr";
+  const auto stereo = MakeSound(22050 * 3, 2, 16, 22050);
+  WriteFile(dir + "/s.wav", MakeWav(stereo, 22050, 2, 16));
+  WriteFile(dir + "/s.pcm", stereo);
+  const uint64_t length22 = vexenc::SoundDueBy(kFrames, kFrames, 6667, 22050) * 4;
+  ASSERT_EQ(RunVexconv("--audio-coding raw --audio " + dir + "/s.wav --audio " + dir + "/s.wav " + in + " " + first,
+                       dir + "/messages"),
+            0)
+      << ReadText(dir + "/messages");
+
+  // Track 2 of that movie, half a second in; headerless PCM named by the format word
+  // (/Y4: 16-bit stereo) at 22050 Hz; the WAV file as mono at 11025 Hz, computed
+  // here: each channel averaged over two source frames, then the two channels.
+  std::vector<uint8_t> mono;
+  auto at = [&](size_t i) { return static_cast<int32_t>(static_cast<int16_t>(stereo[i] | stereo[i + 1] << 8)); };
+  for (size_t i = 0; i + 7 < stereo.size(); i += 8) {
+    const int32_t l = (at(i) + at(i + 4)) / 2, r = (at(i + 2) + at(i + 6)) / 2;
+    const auto v = static_cast<uint16_t>(static_cast<int16_t>(l == r ? l : (l + r) / 2));
+    mono.insert(mono.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+  }
+  ASSERT_EQ(RunVexconv("--audio-coding dpcm --sound-switches \"/T2 /S500\" --audio " + first +
+                           " --sound-switches \"/Y4 /D22050\" --audio " + dir + "/s.pcm --sound-switches /R11025/C1 --audio " +
+                           dir + "/s.wav " + in + " " + out,
+                       dir + "/messages"),
+            0)
+      << ReadText(dir + "/messages");
+  Movie m;
+  ASSERT_TRUE(ReadMovie(out, m));
+  EXPECT_EQ(m.track_info[0], 0xF0000000u | 22050);
+  EXPECT_EQ(m.track_info[1], 0xF0000000u | 22050);
+  EXPECT_EQ(m.track_info[2], 0xE0000000u | 11025);
+  auto want_track = std::vector<uint8_t>(stereo.begin() + 22050 * 2, stereo.begin() + length22);
+  want_track.resize(length22, 0);
+  EXPECT_TRUE(TrackSound(m, 0, kFrames) == want_track);
+  EXPECT_TRUE(TrackSound(m, 1, kFrames) == std::vector<uint8_t>(stereo.begin(), stereo.begin() + length22));
+  const uint64_t length11 = vexenc::SoundDueBy(kFrames, kFrames, 6667, 11025) * 2;
+  EXPECT_TRUE(TrackSound(m, 2, kFrames) == std::vector<uint8_t>(mono.begin(), mono.begin() + length11));
+}
+
+uint64_t Fnv1a(const std::vector<uint8_t> &bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+// Movies made from plain WAV files keep the bytes they had when the sound came from
+// vexconv's own WAV reader (hashes of the files written then).
+TEST(VexconvSound, PlainWavesGiveTheMoviesTheyGaveBefore) {
+  const std::string dir = orv::test::TempDir();
+  const std::string in = SaveFrames(dir, 30), out = dir + "/out.vxr";
+  WriteFile(dir + "/m8.wav", MakeWav(MakeSound(11025 * 3, 1, 8, 11025), 11025, 1, 8));
+  WriteFile(dir + "/s16.wav", MakeWav(MakeSound(22050, 2, 16, 22050), 22050, 2, 16));
+  WriteFile(dir + "/m16.wav", MakeWav(MakeSound(16000 * 2, 1, 16, 16000, 0.4, 3), 16000, 1, 16));
+  const std::pair<std::string, uint64_t> cases[] = {
+      {"--audio " + dir + "/m8.wav", 5413645952571727156ull},
+      {"--audio-coding=raw --audio " + dir + "/s16.wav --audio " + dir + "/m8.wav", 18042364152812947802ull},
+      {"--audio-coding=transform --audio-quality=10 --audio " + dir + "/s16.wav", 15936430973881835168ull},
+      {"--audio-quality=45 --audio " + dir + "/m16.wav --audio " + dir + "/s16.wav", 3495023199284961206ull},
+  };
+  for (const auto &[args, hash] : cases) {
+    ASSERT_EQ(RunVexconv(args + " " + in + " " + out, dir + "/messages"), 0) << ReadText(dir + "/messages");
+    EXPECT_EQ(Fnv1a(ReadAll(out)), hash) << args;
+  }
+}
+
 // A real recording coded as transform audio comes back within the codec's error.
 TEST(VexconvSound, TransformCodesARecording) {
   const std::string wav = orv::test::MediaFile("codec2-examples", "usr/share/codec2/wav/wia_16kHz.wav");
   if (wav.empty()) GTEST_SKIP() << "codec2-examples is not fetched (scripts/fetch-media)";
-  vexconv::WavSound sound;
-  std::string error;
-  ASSERT_TRUE(vexconv::ReadWav(wav, sound, error)) << error;
+  const std::vector<uint8_t> pcm = DataChunk(ReadAll(wav));
   const std::string dir = orv::test::TempDir();
-  const uint32_t frames = static_cast<uint32_t>(sound.pcm.size() / 2 * 15 / 16000);
+  const uint32_t frames = static_cast<uint32_t>(pcm.size() / 2 * 15 / 16000);
   const std::string in = SaveFrames(dir, frames), out = dir + "/out.vxr";
   ASSERT_EQ(RunVexconv("--audio-coding=transform --audio " + wav + " " + in + " " + out, dir + "/messages"), 0)
       << ReadText(dir + "/messages");
@@ -219,10 +264,10 @@ TEST(VexconvSound, TransformCodesARecording) {
   ASSERT_TRUE(ReadMovie(out, m));
   EXPECT_EQ(m.track_info[0], 0xE8000000u | 16000);
   const auto decoded = TrackSound(m, 0, frames);
-  ASSERT_GT(decoded.size(), sound.pcm.size() / 2);
+  ASSERT_GT(decoded.size(), pcm.size() / 2);
   double signal = 0, noise = 0;
-  for (size_t i = 0; i + 1 < decoded.size() && i + 1 < sound.pcm.size(); i += 2) {
-    const double s = static_cast<int16_t>(sound.pcm[i] | sound.pcm[i + 1] << 8);
+  for (size_t i = 0; i + 1 < decoded.size() && i + 1 < pcm.size(); i += 2) {
+    const double s = static_cast<int16_t>(pcm[i] | pcm[i + 1] << 8);
     const double d = static_cast<int16_t>(decoded[i] | decoded[i + 1] << 8);
     signal += s * s;
     noise += (s - d) * (s - d);

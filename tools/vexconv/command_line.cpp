@@ -7,6 +7,10 @@
 #include <cstdlib>
 
 namespace vexconv {
+
+// The sound switches' option value, clear of the list below as that list grows.
+constexpr int kSoundSwitches = 512;
+
 namespace {
 
 enum LongOnly : int { kFormat = 256, kRing, kInterlace, kDouble, kAudio, kAudioCoding, kAudioQuality, kVerify, kMaxError };
@@ -21,6 +25,7 @@ constexpr option kOptions[] = {
     {"audio", required_argument, nullptr, kAudio},
     {"audio-coding", required_argument, nullptr, kAudioCoding},
     {"audio-quality", required_argument, nullptr, kAudioQuality},
+    {"sound-switches", required_argument, nullptr, kSoundSwitches},
     {"verify", no_argument, nullptr, kVerify},
     {"max-error", required_argument, nullptr, kMaxError},
     {"help", no_argument, nullptr, 'h'},
@@ -92,6 +97,11 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
   optind = 0;  // start afresh (GNU), so the parser can run more than once
   opterr = 0;
   bool interlace = false, doubled = false;
+  // One set of sound switches applies to every --audio input; several apply each to
+  // the --audio inputs after it, until the next.
+  std::string switches;
+  bool switches_used = true;
+  int switches_given = 0;
   for (;;) {
     int index = 0;
     const int c = getopt_long(argc, argv, ":q:r:hV", kOptions, &index);
@@ -138,6 +148,13 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
           return Parsed::kError;
         }
         s.audio.push_back(arg);
+        s.audio_switches.push_back(switches);
+        switches_used = true;
+        break;
+      case kSoundSwitches:
+        switches = arg;
+        switches_used = false;
+        ++switches_given;
         break;
       case kAudioCoding:
         if (arg == "raw") {
@@ -172,6 +189,12 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
         return Parsed::kError;
     }
   }
+  if (switches_given == 1) {
+    s.audio_switches.assign(s.audio.size(), switches);
+  } else if (!switches_used) {
+    error = "each of several --sound-switches applies to the --audio inputs after it, and none follows the last";
+    return Parsed::kError;
+  }
   if (interlace && doubled) {
     error = "--interlace and --double exclude each other";
     return Parsed::kError;
@@ -204,8 +227,20 @@ std::string UsageText() {
          "      --ring        add a ring frame for seamless looping\n"
          "      --interlace   show the frames on every other line\n"
          "      --double      show every line of the frames twice\n"
-         "      --audio=FILE  add a sound track from a PCM WAV file (8 or 16 bits, mono\n"
-         "                    or stereo); up to 7, one track each, in order\n"
+         "      --audio=INPUT add a sound track from any sound input the kit reads: a\n"
+         "                    PCM WAV file, headerless PCM (/Y in the sound switches),\n"
+         "                    a track of a palette-video or compressed-video movie,\n"
+         "                    an AVI or QuickTime movie's sound, or a list file; up to\n"
+         "                    7, one track each, in order\n"
+         "      --sound-switches=TEXT\n"
+         "                    the kit's sound switches for every --audio input (given\n"
+         "                    more than once: each for the --audio inputs after it),\n"
+         "                    e.g. \"/R22050 /C1 /S1000 /E5000 /T2\": /R rate, /B bits,\n"
+         "                    /C channels, /S and /E start and end in milliseconds (or\n"
+         "                    -n: video frame n), /T track, /Y1../Y5 headerless input\n"
+         "                    with /D rate and /K offset, /L compression level (as the\n"
+         "                    kit's sound writer: 100 and up is transform audio where\n"
+         "                    the sound allows, the rest is the quality)\n"
          "      --audio-coding=C\n"
          "                    raw, dpcm (the default: differential PCM with Huffman\n"
          "                    codes) or transform (16-bit sound at 16000 Hz or more)\n"

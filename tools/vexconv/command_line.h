@@ -18,6 +18,9 @@ struct Settings {
   std::vector<std::string> audio;  // WAV files, one per track
   orv::media::SoundCoding audio_coding = orv::media::SoundCoding::kDpcm;
   uint32_t audio_quality = 0;
+  // The sound inputs above (any the sound reader takes) are given their switches here,
+  // one text per input: the only --sound-switches, or the last one before it.
+  std::vector<std::string> audio_switches;
   std::string input;
   std::string output;
 };

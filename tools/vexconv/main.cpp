@@ -11,7 +11,7 @@
 
 #include "vexconv/command_line.h"
 #include "vexconv/rawb_reader.h"
-#include "vexconv/wav_reader.h"
+#include "vexconv/sound_input.h"
 #include "vex/encoder/encoder.h"
 #include "vex/encoder/sound_track.h"
 #include "orvutil.h"
@@ -65,16 +65,8 @@ int main(int argc, char **argv) {
   if (!input) return Fail(error);
   if (!settings.rate_given) settings.options.frame_rate = input->frame_rate();
   std::vector<std::unique_ptr<vexenc::SoundTrack>> tracks;
-  for (size_t k = 0; k < settings.audio.size(); ++k) {
-    vexconv::WavSound wav;
-    if (!vexconv::ReadWav(settings.audio[k], wav, error)) return Fail(error);
-    auto track = vexenc::SoundTrack::Create(wav.format, settings.audio_coding, settings.audio_quality,
-                                            std::move(wav.pcm), settings.options.frame_rate, input->frame_count(),
-                                            error);
-    if (!track) return Fail(settings.audio[k] + ": " + error);
-    settings.options.track_info[k] = track->track_info();
-    tracks.push_back(std::move(track));
-  }
+  if (!vexconv::OpenSoundTracks(settings, input->frame_count(), tracks, error)) return Fail(error);
+  for (size_t k = 0; k < tracks.size(); ++k) settings.options.track_info[k] = tracks[k]->track_info();
   // The first frame is read before the encoder takes memory for the frame size, so a
   // file whose header promises a size its content lacks costs nothing.
   if (!input->Next(error)) return Fail(error);

@@ -1,14 +1,15 @@
 // The interleaving rule and the chunk of each frame. Chunks are coded one at a time
-// into a scratch file (the chunk coder writes files) and read back for the frame.
+// by the compressed sound writer into a scratch file (it writes files) and read back
+// for the frame.
 #include "vex/encoder/sound_track.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
+#include "orvutil/output/compressed_sound.h"
 #include "vex/decoder/format.h"
 
 namespace vexenc {
@@ -23,28 +24,6 @@ uint64_t SoundDueBy(uint32_t index, uint32_t frame_count, uint32_t frame_time, u
   const auto played = static_cast<uint64_t>((Wide{index} + 1) * frame_time * rate / vexor::kTicksPerSecond);
   return std::min<uint64_t>(length, uint64_t{rate} + played);
 }
-
-// The sound as the movie plays it: the source bytes, then silence up to the length.
-class SoundTrack::Source : public orv::media::SoundSource {
- public:
-  Source(std::vector<uint8_t> pcm, uint64_t length, uint8_t silence)
-      : pcm_(std::move(pcm)), length_(length), silence_(silence) {}
-
-  uint32_t Read(std::span<uint8_t> out) override {
-    const auto n = static_cast<uint32_t>(std::min<uint64_t>(out.size(), length_ - at_));
-    const auto copied = static_cast<uint32_t>(at_ < pcm_.size() ? std::min<uint64_t>(n, pcm_.size() - at_) : 0);
-    if (copied) std::memcpy(out.data(), pcm_.data() + at_, copied);
-    std::memset(out.data() + copied, silence_, n - copied);
-    at_ += n;
-    return n;
-  }
-
- private:
-  std::vector<uint8_t> pcm_;
-  uint64_t length_;
-  uint64_t at_ = 0;
-  uint8_t silence_;
-};
 
 namespace {
 
@@ -71,42 +50,53 @@ ORVFile *OpenScratch(std::string &error) {
 
 }  // namespace
 
-std::unique_ptr<SoundTrack> SoundTrack::Create(const SoundFormat &format, orv::media::SoundCoding coding,
-                                               uint32_t quality, std::vector<uint8_t> pcm, int32_t frame_rate,
-                                               uint32_t frame_count, std::string &error) {
+std::unique_ptr<SoundTrack> SoundTrack::FromInput(SFile *input, orv::media::SoundCoding coding, uint32_t quality,
+                                                  int32_t frame_rate, uint32_t frame_count, std::string &error) {
+  std::unique_ptr<SFile, decltype(&SFileClose)> owned(input, &SFileClose);
   const uint32_t frame_time = vexor::FrameTimeOf(frame_rate);
   if (frame_time == 0) {
     error = "sound needs a frame rate (the movie has no timing)";
     return nullptr;
   }
-  auto coder = orv::media::SoundChunkCoder::Create(format, coding, quality, error);
-  if (!coder) return nullptr;
+  const SoundFormat format{input->rate, input->channels, input->bits};
   auto track = std::make_unique<SoundTrack>(Key{}, frame_count, frame_time);
+  track->format_ = format;
+  orv::media::TrackPlan plan;
+  plan.coding = coding;
+  plan.quality = quality;
+  // The writer adds silence after the input up to the movie's length; longer sound is
+  // cut there.
   const uint64_t length = SoundDueBy(frame_count, frame_count, frame_time, format.rate) * format.FrameBytes();
-  track->source_ = std::make_unique<Source>(std::move(pcm), length,
-                                            format.bits == 8 ? orv::media::kSilence8 : orv::media::kSilence16);
+  plan.length_bytes = static_cast<uint32_t>(std::min<uint64_t>(length, UINT32_MAX / format.FrameBytes() * format.FrameBytes()));
+  track->writer_ = orv::media::OpenTrackSound(input, plan, error);
+  if (!track->writer_) return nullptr;
+  owned.release();
   track->scratch_ = OpenScratch(error);
   if (!track->scratch_) return nullptr;
-  coder->SetOutput(track->scratch_);
-  track->coder_ = std::move(coder);
+  CSFileSetOutput(track->writer_, track->scratch_);
   return track;
 }
 
 SoundTrack::SoundTrack(Key, uint32_t frame_count, uint32_t frame_time)
     : frame_count_(frame_count), frame_time_(frame_time) {}
 
-SoundTrack::~SoundTrack() { ORVFileClose(scratch_); }
+SoundTrack::~SoundTrack() {
+  CSFileClose(writer_);
+  ORVFileClose(scratch_);
+}
+
+uint32_t SoundTrack::track_info() const { return orv::media::TrackInfoOf(writer_); }
 
 bool SoundTrack::Next(std::vector<uint8_t> &body, std::string &error) {
   body.clear();
   if (next_ >= frame_count_) return true;
-  const SoundFormat &f = coder_->format();
+  const SoundFormat &f = format_;
   const uint64_t due = SoundDueBy(next_++, frame_count_, frame_time_, f.rate) * f.FrameBytes();
   if (due <= delivered_) return true;
   const auto request = static_cast<uint32_t>(std::min<uint64_t>(due - delivered_, 0x7FFFFFF0u));
   ORVFileSetPos(scratch_, 0);
   orv::media::ChunkSizes sizes;
-  if (!coder_->Put(*source_, request, sizes)) {
+  if (!orv::media::PutTrackChunk(writer_, request, sizes)) {
     error = scratch_->write_error ? "cannot write the temporary sound file" : "sound chunk could not be coded";
     return false;
   }

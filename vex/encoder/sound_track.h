@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "orvutil.h"
-#include "orvutil/output/sound_chunk_coder.h"
+#include "orvutil/output/sound_chunk_format.h"
 
 namespace vexenc {
 
@@ -31,18 +31,19 @@ uint64_t SoundDueBy(uint32_t index, uint32_t frame_count, uint32_t frame_time, u
 
 class SoundTrack {
  public:
-  // pcm: the whole sound in `format`. frame_rate: the movie's frame-rate word, which
-  // must give a frame time. Null with `error` set when the track cannot be made.
-  static std::unique_ptr<SoundTrack> Create(const orv::media::SoundFormat &format, orv::media::SoundCoding coding,
-                                            uint32_t quality, std::vector<uint8_t> pcm, int32_t frame_rate,
-                                            uint32_t frame_count, std::string &error);
+  // The sound of any input the sound reader opened, in its output format, coded by the
+  // compressed sound writer. frame_rate: the movie's frame-rate word, which must give
+  // a frame time. Takes over the input, also on failure; null with `error` set when
+  // the track cannot be made.
+  static std::unique_ptr<SoundTrack> FromInput(SFile *input, orv::media::SoundCoding coding, uint32_t quality,
+                                               int32_t frame_rate, uint32_t frame_count, std::string &error);
   ~SoundTrack();
 
   // The chunk of the next frame as the encoder takes it (after the length word);
   // empty when the frame carries none. False with `error` set on failure.
   bool Next(std::vector<uint8_t> &body, std::string &error);
 
-  uint32_t track_info() const { return coder_->TrackInfo(); }
+  uint32_t track_info() const;
 
  private:
   struct Key {};
@@ -51,9 +52,8 @@ class SoundTrack {
   SoundTrack(Key, uint32_t frame_count, uint32_t frame_time);
 
  private:
-  class Source;
-  std::unique_ptr<orv::media::SoundChunkCoder> coder_;
-  std::unique_ptr<Source> source_;
+  orv::media::SoundFormat format_;
+  CSFile *writer_ = nullptr;
   ORVFile *scratch_ = nullptr;  // one chunk at a time, read back into memory
   uint32_t frame_count_;
   uint32_t frame_time_;

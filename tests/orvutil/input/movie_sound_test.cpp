@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "encsound/track_from_pcm.h"
 #include "orvutil.h"
 #include "support/media.h"
 #include "vex/encoder/encoder.h"
@@ -36,7 +37,7 @@ Movie MakeMovie(const std::string &folder, bool with_sound) {
   std::string error;
   std::unique_ptr<vexenc::SoundTrack> track;
   if (with_sound) {
-    track = vexenc::SoundTrack::Create(format, SoundCoding::kRaw, 0, source, kRate, kFrames, error);
+    track = encsound::testing::TrackFromPcm(format, SoundCoding::kRaw, 0, source, kRate, kFrames, error);
     o.track_info[1] = track->track_info();
   }
   auto enc = vexenc::Encoder::Create(o, 8, 8, error);
