@@ -71,8 +71,10 @@ struct EncoderState {
 
   std::array<uint8_t *, kPlaneCount> reference{};
   std::array<uint8_t *, kPlaneCount> reconstruction{};
-  OrvVector<BlockRecord> records;
-  PlaneWriter writer;
+  // Per plane: its blocks' records and its own writer, so the planes can be written at
+  // once on the worker threads.
+  std::array<OrvVector<BlockRecord>, kPlaneCount> records;
+  std::array<PlaneWriter, kPlaneCount> writers;
   std::array<BitSink, kPlaneCount> packets;
 
   bool grey() const { return (video_flags & kVideoGrey) != 0; }

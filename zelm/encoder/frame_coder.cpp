@@ -31,17 +31,30 @@ void AnalyseBlock(BlockRecord &record) {
 bool CodeFramePlanes(ZelmMakeHandle *h, const FrameSlot &slot, uint32_t budget) {
   EncoderState &s = *BlockOf(h)->state;
   (void)budget;  // raw blocks need no allocation; the analysis spends it
+  std::array<uint32_t, kPlaneCount> coded{};
+  uint32_t count = 0;
   for (uint32_t p = 0; p < kPlaneCount; ++p) {
     if (!s.Codes(p)) continue;
-    const uint32_t w = s.PlaneWidth(p), ht = s.PlaneHeight(p);
-    const uint32_t blocks = (w / kBlockSize) * (ht / kBlockSize);
-    std::span<BlockRecord> records(s.records.data(), blocks);
-    RunParallel(blocks, [&](uint32_t k) { AnalyseBlock(records[k]); });
-    h->progress_frame = -1;
-    if (Report(h, 1, kEncodeStage[p])) s.cancel.store(1);
-    const PlaneFrame plane{slot.planes[p], slot.key ? nullptr : s.reference[p], s.reconstruction[p], w, ht};
-    if (!s.writer.Write(plane, records, s.packets[p])) return false;
-    std::swap(s.reference[p], s.reconstruction[p]);
+    coded[count++] = p;
+    std::span<BlockRecord> records(s.records[p]);
+    RunParallel(static_cast<uint32_t>(records.size()), [&](uint32_t k) { AnalyseBlock(records[k]); });
+  }
+  // The planes are independent: each is written by its own writer into its own packet
+  // and reconstruction, one plane per work item, so the bytes never depend on the
+  // threads. The stage messages come first, in the planes' order.
+  h->progress_frame = -1;
+  for (uint32_t i = 0; i < count; ++i)
+    if (Report(h, 1, kEncodeStage[coded[i]])) s.cancel.store(1);
+  std::array<bool, kPlaneCount> written{};
+  RunParallel(count, [&](uint32_t i) {
+    const uint32_t p = coded[i];
+    const PlaneFrame plane{slot.planes[p], slot.key ? nullptr : s.reference[p], s.reconstruction[p], s.PlaneWidth(p),
+                           s.PlaneHeight(p)};
+    written[i] = s.writers[p].Write(plane, s.records[p], s.packets[p]);
+  });
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!written[i]) return false;
+    std::swap(s.reference[coded[i]], s.reconstruction[coded[i]]);
   }
   return true;
 }

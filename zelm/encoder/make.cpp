@@ -162,7 +162,8 @@ ZelmMakeHandle *Make(const char *output, const Request &r, uint32_t key_interval
   }
   bool reserved = tracks_open;
   try {
-    s.records.resize(size_t{g.luma_width / kBlockSize} * (g.luma_height / kBlockSize));
+    for (uint32_t p = 0; p < kPlaneCount; ++p)
+      if (s.Codes(p)) s.records[p].resize(size_t{s.PlaneWidth(p) / kBlockSize} * (s.PlaneHeight(p) / kBlockSize));
   } catch (const std::bad_alloc &) {
     reserved = false;
   }

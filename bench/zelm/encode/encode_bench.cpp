@@ -35,8 +35,11 @@ void Encode(benchmark::State &state) {
   const uint32_t before = ZelmMakeSetMaxCPUs(static_cast<uint32_t>(state.range(0)));
   std::vector<std::vector<uint32_t>> frames;
   for (uint32_t k = 0; k < 4; ++k) frames.push_back(Picture(k));
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("zelm_encode_bench_" + std::to_string(getpid()) + ".zlm")).string();
+  // In memory where the system has such a folder: each flush commits the file, and a
+  // disk's commit time would swamp the coder's.
+  const std::filesystem::path folder =
+      std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+  const std::string path = (folder / ("zelm_encode_bench_" + std::to_string(getpid()) + ".zlm")).string();
   for (auto _ : state) {
     ZelmMakeHandle *h =
         ZelmMake(path.c_str(), 4 * kWidth, kWidth, kHeight, kFrames, 0, 0, 25, 1, 0, nullptr, 2, nullptr);
