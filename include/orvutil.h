@@ -599,6 +599,91 @@ ORV_API uint8_t ORVOFlicPutNext(ORVOFlic *oflic, const uint8_t *pixels, const ui
 /* Adds the ring frame, completes the header and closes; returns the file size. */
 ORV_API uint32_t ORVOFlicClose(ORVOFlic *oflic) ORV_NOEXCEPT;
 
+/* ---- Graphics output ------------------------------------------------------------
+ *
+ * OGFile writes frames (as the graphics reader delivers them) to the output its
+ * name's extension chooses: a FLIC animation (".flc", ".fli" or no extension; 8-bit
+ * frames), an AVI file (".avi", with an optional PCM sound track) or numbered still
+ * pictures (".bmp", ".jpg", ".png", ".tga", ".tif", ".pcx", ".gif"). */
+
+#define OGFILE_NAME_SIZE 128
+#define OGFILE_SUMMARY_SIZE 256
+#define OGFILE_SOUND_FORMAT_BYTES 18
+#define OGFILE_IMAGE_RECORD_BYTES 44
+
+#define OGFILE_FLIC 0u
+#define OGFILE_BMP 1u
+#define OGFILE_JPEG 2u
+#define OGFILE_TGA 3u
+#define OGFILE_TIF 4u
+#define OGFILE_PCX 5u
+#define OGFILE_GIF 6u
+#define OGFILE_PNG 7u
+#define OGFILE_AVI 128u
+
+/* OGFileCreate flags. */
+#define OGFILE_ASK_WITH_DIALOG 1u  /* ask through ORVDialogAsk; no report of an unsupported output */
+#define OGFILE_OVERWRITE 2u        /* replace existing files without asking */
+
+typedef struct OGFile {
+    char name[OGFILE_NAME_SIZE];        /* stills: the name pattern; FLIC and AVI: the output name */
+    char first_name[OGFILE_NAME_SIZE];  /* stills: name and extension of the first file */
+    char summary[OGFILE_SUMMARY_SIZE];  /* the output, or "<first> to <latest>" for stills */
+    uint32_t true_colour;               /* frames arrive as 32-bit pixels */
+    uint32_t width;
+    uint32_t height;
+    uint32_t frame_count;
+    uint32_t rate_numerator;
+    uint32_t rate_denominator;
+    uint32_t source_pitch;              /* pixels per row of the frames passed to OGFilePut */
+    uint32_t frames_written;
+    uint32_t output_type;               /* OGFILE_FLIC ... OGFILE_AVI */
+    uint32_t output_bits;               /* 8 or 24 */
+    uint32_t bytes_written;
+    uint32_t write_error;               /* set by any failed write, never cleared */
+    uint32_t avi_open;
+    ORVMessageFn callback;
+    ORVOFlic *flic;
+    void *image;                        /* stills: the picture being built (opaque) */
+    int32_t image_pitch;                /* negative: rows are stored bottom-up */
+    uint8_t *image_start;               /* the top row */
+    void *avi_file;                     /* the AVI writer (opaque) */
+    void *video_stream;
+    void *uncompressed_video_stream;
+    int32_t frame_pitch;                /* the AVI frame bitmap: bytes per row */
+    uint8_t *frame_start;               /* its top row */
+    uint8_t *frame_palette;             /* 256 x blue, green, red, 0 (8-bit output) */
+    void *frame_header;                 /* its 40-byte bitmap header */
+    void *sound_stream;
+    uint32_t sound_total;               /* bytes of sound the whole movie gets */
+    uint32_t sound_remaining;
+    uint32_t sound_written;
+    uint32_t sound_chunks;              /* OGFilePutSound calls */
+    uint32_t sound_preload;             /* bytes of the initial lead of sound over video */
+    uint32_t sound_position;            /* sample frames written */
+    uint8_t sound_format[OGFILE_SOUND_FORMAT_BYTES]; /* PCM wave format record */
+    uint8_t image_record[OGFILE_IMAGE_RECORD_BYTES];
+} OGFile;
+
+/* window: parent of a dialog (unused here); colour: low 3 bits non-zero for 8-bit
+ * frames with a palette (8-bit output), 0 for 32-bit pixels (24-bit output). Null on
+ * failure, after a message through callback (kind 2; a declined overwrite: null text,
+ * kind 3). The AVI video codec and quality come from the "/V" switch text of
+ * OGFileCommandLine; OGFileCreate writes uncompressed bitmaps. */
+ORV_API OGFile *OGFileCreate(void *window, const char *name, uint32_t frame_count, uint32_t rate_numerator,
+                             uint32_t rate_denominator, uint32_t width, uint32_t height, uint32_t source_pitch,
+                             ORVMessageFn callback, uint32_t flags, uint32_t colour) ORV_NOEXCEPT;
+/* pixels: 32-bit (blue, green, red, fourth byte) or 8-bit indices, rows top first,
+ * source_pitch pixels apart; palette: 768 bytes (red, green, blue) for 8-bit frames. */
+ORV_API void OGFilePut(OGFile *file, const void *pixels, const uint8_t *palette) ORV_NOEXCEPT;
+/* AVI: the bytes of sound to pass next (keeping the sound a lead ahead of the video);
+ * the first call adds the sound track. Other outputs: 0. */
+ORV_API uint32_t OGFilePutSoundAmount(OGFile *file, uint32_t samples_per_second, uint32_t bits,
+                                      uint32_t channels) ORV_NOEXCEPT;
+ORV_API void OGFilePutSound(OGFile *file, const void *data, uint32_t bytes) ORV_NOEXCEPT;
+/* The size of the output in bytes; frees the record. */
+ORV_API uint32_t OGFileClose(OGFile *file) ORV_NOEXCEPT;
+
 ORV_END_C
 
 #endif
