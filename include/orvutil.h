@@ -797,8 +797,8 @@ typedef struct OGFile {
 /* window: parent of a dialog (unused here); colour: low 3 bits non-zero for 8-bit
  * frames with a palette (8-bit output), 0 for 32-bit pixels (24-bit output). Null on
  * failure, after a message through callback (kind 2; a declined overwrite: null text,
- * kind 3). The AVI video codec and quality come from the "/V" switch text of
- * OGFileCommandLine; OGFileCreate writes uncompressed bitmaps. */
+ * kind 3). There is no compression dialog to show: AVI frames are written as
+ * uncompressed bitmaps. An AVI file takes its name only at OGFileClose. */
 ORV_API OGFile *OGFileCreate(void *window, const char *name, uint32_t frame_count, uint32_t rate_numerator,
                              uint32_t rate_denominator, uint32_t width, uint32_t height, uint32_t source_pitch,
                              ORVMessageFn callback, uint32_t flags, uint32_t colour) ORV_NOEXCEPT;
