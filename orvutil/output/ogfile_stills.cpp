@@ -11,6 +11,9 @@
 namespace orv::output {
 namespace {
 
+// The largest side the still formats store (their size fields are 16 bits).
+constexpr uint32_t kMaxStillSide = 65535;
+
 // Digits of the file numbers by the frame count; a single frame gets no number.
 uint32_t NumberDigits(uint32_t frame_count) {
   if (frame_count >= 10000) return 5;
@@ -89,7 +92,8 @@ void FillPicture(const OGFile &file, OGFileState &state, const uint8_t *pixels, 
 }  // namespace
 
 bool CreateStills(OGFile &file, OGFileState &state, const char *name, const char *extension, uint32_t flags) {
-  if (!SizesFit(file.width, file.height, file.source_pitch)) {
+  if (!SizesFit(file.width, file.height, file.source_pitch) || file.width > kMaxStillSide ||
+      file.height > kMaxStillSide) {
     Report(file, kOutOfMemory);
     return false;
   }
