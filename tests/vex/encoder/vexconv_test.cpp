@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -248,6 +249,17 @@ TEST(Vexconv, MakesAMovieFromAPngSequence) {
       const uint8_t *want = colours[x < 12 ? f : (f + 1) % 3];
       const uint8_t index = d.frames[f][5 * 24 + x];
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(d.palettes[f][3 * index + k], want[k], 4) << f << " " << x;
+    }
+  }
+  // The movie as an input in its turn, from its second frame: the same pictures.
+  ASSERT_EQ(RunVexconv("--first 2 " + out + " " + dir + "/again.vxr"), 0);
+  const Decoded again = DecodeFile(dir + "/again.vxr", 2);
+  ASSERT_EQ(again.frames.size(), 2u);
+  EXPECT_EQ(again.header.FrameRate, -10000);
+  for (int f = 0; f < 2; ++f) {
+    for (size_t i = 0; i < again.frames[f].size(); ++i) {
+      const uint8_t a = again.frames[f][i], b = d.frames[f + 1][i];
+      ASSERT_EQ(0, std::memcmp(&again.palettes[f][3 * a], &d.palettes[f + 1][3 * b], 3)) << f << " " << i;
     }
   }
 }
