@@ -251,8 +251,14 @@ TEST(Vexconv, MakesAMovieFromAPngSequence) {
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(d.palettes[f][3 * index + k], want[k], 4) << f << " " << x;
     }
   }
-  // The movie as an input in its turn, from its second frame: the same pictures.
-  ASSERT_EQ(RunVexconv("--first 2 " + out + " " + dir + "/again.vxr"), 0);
+  // The movie as an input in its turn, from its second frame, found at its offset
+  // inside a larger file: the same pictures.
+  std::vector<uint8_t> packed(1234, 0x5A);
+  const std::vector<uint8_t> movie = ReadAll(out);
+  packed.insert(packed.end(), movie.begin(), movie.end());
+  std::ofstream(dir + "/packed.bin", std::ios::binary)
+      .write(reinterpret_cast<const char *>(packed.data()), static_cast<std::streamsize>(packed.size()));
+  ASSERT_EQ(RunVexconv("--first 2 '" + dir + "/packed.bin|1234' " + dir + "/again.vxr"), 0);
   const Decoded again = DecodeFile(dir + "/again.vxr", 2);
   ASSERT_EQ(again.frames.size(), 2u);
   EXPECT_EQ(again.header.FrameRate, -10000);
