@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "orvutil/input/gfile_texts.h"
 #include "orvutil/input/program_movie.h"
@@ -46,14 +48,25 @@ class ProgramMovieSource final : public FrameSource {
   std::unique_ptr<FrameSource> inner_;
 };
 
-std::unique_ptr<FrameSource> OpenProgram(const std::string &name, SourceFacts &facts) {
-  const auto offset = input::FindProgramMovie(name);
-  if (!offset) return nullptr;
+// "file|offset": a movie at that byte of any file.
+std::optional<std::pair<std::string, uint32_t>> SplitOffsetName(const std::string &name) {
+  const size_t bar = name.rfind('|');
+  if (bar == std::string::npos || bar == 0 || bar + 1 == name.size() || name.size() - bar > 11) return std::nullopt;
+  uint64_t offset = 0;
+  for (size_t i = bar + 1; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return std::nullopt;
+    offset = offset * 10 + static_cast<uint64_t>(name[i] - '0');
+  }
+  if (offset > UINT32_MAX) return std::nullopt;
+  return std::make_pair(name.substr(0, bar), static_cast<uint32_t>(offset));
+}
+
+std::unique_ptr<FrameSource> OpenMovieAt(const std::string &name, uint32_t offset, SourceFacts &facts) {
   const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return nullptr;
   std::unique_ptr<FrameSource> inner;
-  if (::lseek(descriptor, *offset, SEEK_SET) >= 0) inner = OpenVexor(name, descriptor, facts);
-  if (!inner && ::lseek(descriptor, *offset, SEEK_SET) >= 0) inner = OpenZelm(name, descriptor, facts);
+  if (::lseek(descriptor, offset, SEEK_SET) >= 0) inner = OpenVexor(name, descriptor, facts);
+  if (!inner && ::lseek(descriptor, offset, SEEK_SET) >= 0) inner = OpenZelm(name, descriptor, facts);
   if (!inner) {
     ::close(descriptor);
     return nullptr;
@@ -61,10 +74,22 @@ std::unique_ptr<FrameSource> OpenProgram(const std::string &name, SourceFacts &f
   return std::make_unique<ProgramMovieSource>(descriptor, std::move(inner));
 }
 
+std::unique_ptr<FrameSource> OpenProgram(const std::string &name, SourceFacts &facts) {
+  const auto offset = input::FindProgramMovie(name);
+  return offset ? OpenMovieAt(name, *offset, facts) : nullptr;
+}
+
 }  // namespace
 
 Detection DetectInput(const std::string &name, bool quicktime_first) {
   Detection result;
+  if (const auto split = SplitOffsetName(name)) {
+    result.opened.source = OpenMovieAt(split->first, split->second, result.opened.facts);
+    if (result.opened.source) {
+      result.opened.facts.name = name;
+      return result;
+    }
+  }
   const bool has_extension = HasExtension(name.c_str()) != nullptr;
   if (has_extension && !Exists(name)) {
     result.failed = true;

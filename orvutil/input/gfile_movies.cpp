@@ -15,7 +15,9 @@ namespace {
 
 using picture::FrameView;
 
-constexpr uint32_t kVexOpenByName = 0;
+// A reader needs every frame drawn, however long the caller takes per frame: the
+// decoder would otherwise pass over frames it finds late by the clock.
+constexpr uint32_t kVexOpenFlags = VEX_OPEN_NEVER_SKIP;
 constexpr uint32_t kZelmOpenFlags = 0x8104000;        // foreground, alpha, chosen sound track
 constexpr uint32_t kZelmOpenHandleFlags = 0x8804000;  // the same from an open descriptor
 constexpr uint32_t kZelmCopyFormat = 5;               // 32-bit pixels
@@ -65,8 +67,10 @@ class VexorSource final : public FrameSource {
       return false;
     }
     frame.data_size = vex_->CurrentFrameSize;
+    // Moving on may load the next record's palette: the frame keeps its own.
+    std::memcpy(palette_.data(), vex_->Palette, palette_.size());
     frame.view = FrameView{pixels_.data(), static_cast<ptrdiff_t>(vex_->Header.Width), vex_->Header.Width,
-                           vex_->Header.Height, 8, vex_->Palette};
+                           vex_->Header.Height, 8, palette_.data()};
     VexAdvance(vex_);
     return true;
   }
@@ -75,6 +79,7 @@ class VexorSource final : public FrameSource {
  private:
   Vex *vex_;
   std::vector<uint8_t> pixels_;
+  std::array<uint8_t, 768> palette_{};
 };
 
 class ZelmSource final : public FrameSource {
@@ -162,7 +167,7 @@ class BlankSource final : public FrameSource {
 
 std::unique_ptr<FrameSource> OpenVexor(const std::string &name, int descriptor, SourceFacts &facts) {
   const char *target = descriptor >= 0 ? reinterpret_cast<const char *>(static_cast<intptr_t>(descriptor)) : name.c_str();
-  Vex *vex = VexOpen(target, descriptor >= 0 ? VEX_OPEN_FILE_HANDLE : kVexOpenByName, 0);
+  Vex *vex = VexOpen(target, kVexOpenFlags | (descriptor >= 0 ? VEX_OPEN_FILE_HANDLE : 0), 0);
   if (!vex) return nullptr;
   if (!SizeFits(vex->Header.Width, vex->Header.Height) || vex->Header.FrameCount == 0) {
     VexClose(vex);
