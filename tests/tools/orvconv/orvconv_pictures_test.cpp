@@ -132,6 +132,36 @@ TEST_F(OrvconvPictures, EveryOutputKindIsWritten) {
   EXPECT_TRUE(NoTemporaries());
 }
 
+TEST_F(OrvconvPictures, TheInputOptionsChooseFramesRateAndSize) {
+  struct Case {
+    const char *options;
+    uint32_t frames, width, height;
+    int32_t frame_rate;
+  };
+  const Case cases[] = {
+      {"--first 2 --count 2", 2, kWidth, kHeight, -6666},
+      {"--rate 12.5", kFrames, kWidth, kHeight, -8000},
+      {"--size 20x12 --count 1", 1, 20, 12, -6666},
+      {"--canvas 16x8+4+2", kFrames, 16, 8, -6666},
+      {"--switches '/W20 /H12'", kFrames, 20, 12, -6666},
+  };
+  // Pictures carry no rate: the reader's 15 frames per second unless --rate says.
+  for (const Case &c : cases) {
+    const Outcome run = Orvconv(folder_, std::string("-y ") + c.options + " " + sequence_ + " " + At("o.flc"));
+    ASSERT_EQ(run.status, 0) << c.options << ": " << run.errors;
+    ORVFlic *flic = ORVFlicOpen(At("o.flc").c_str());
+    ASSERT_NE(flic, nullptr) << c.options;
+    EXPECT_EQ(flic->frame_count, c.frames) << c.options;
+    EXPECT_EQ(flic->width, c.width) << c.options;
+    EXPECT_EQ(flic->height, c.height) << c.options;
+    EXPECT_EQ(flic->frame_rate, c.frame_rate) << c.options;
+    ORVFlicClose(flic);
+  }
+  // --first 2 starts at the second picture (s1.png), exactly.
+  ASSERT_EQ(Orvconv(folder_, "--first 2 --count 1 " + sequence_ + " " + At("one.png")).status, 0);
+  EXPECT_EQ(PngRgb(At("one.png")), Frame(1).Rgb());
+}
+
 void Put(std::vector<uint8_t> &v, uint32_t x, int n) {
   for (int i = 0; i < n; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
