@@ -19,7 +19,7 @@ namespace {
 // The input's sound, kept the writer's lead ahead of the frames.
 class SoundFeed {
  public:
-  SoundFeed(const Settings &s) {
+  explicit SoundFeed(const Settings &s) {
     std::vector<char> line(s.in.sound_switches.begin(), s.in.sound_switches.end());
     line.push_back('\0');
     uint32_t rate = 0, bits = 0, channels = 0, track = 0, raw_format = 0, raw_offset = 0;
@@ -76,8 +76,6 @@ int ConvertPictures(const Settings &s, OutputKind kind) {
   std::string error;
   auto input = PictureInput::Open(s, indexed, error);
   if (!input) return Fail(error);
-  if (kind == OutputKind::kFlic && (input->width() & 1) && input->width() + 1 > 16384)
-    return Fail(s.output + ": the frames are too wide for FLIC");
 
   const bool movie = kind != OutputKind::kStills;
   const char *extension = HasExtension(s.output.c_str());
