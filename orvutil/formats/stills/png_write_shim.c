@@ -56,7 +56,12 @@ int orv_png_write(const OrvPngPicture *picture, OrvPngSink sink, void *context) 
     png_set_PLTE(png, info, colours, 256);
   }
   png_write_info(png, info);
-  if (!palette) png_set_bgr(png);
+  if (!palette) {
+    png_set_bgr(png);
+    /* Trying all five filters on every row costs three to four times the time of
+       choosing between "sub" and "up", for a few per cent of size either way. */
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+  }
   for (uint32_t y = 0; y < picture->height; ++y)
     png_write_row(png, (png_const_bytep)(picture->top_row + (ptrdiff_t)y * picture->pitch));
   png_write_end(png, info);
