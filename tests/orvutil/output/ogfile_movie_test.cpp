@@ -65,6 +65,7 @@ TEST_F(OGFileMovies, FlicWithoutExtensionKeepsEveryFrameAndPaletteOfAnOddWidth) 
   OGFile *out = OGFileCreate(nullptr, name.c_str(), kFrames, 15, 1, kWidth, kHeight, kPitch, Listen, 0, kIndexed);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->output_type, OGFILE_FLIC);
+  EXPECT_EQ(OGFilePutSoundAmount(out, 22050, 16, 2), 0u);  // FLIC has no sound
   for (uint32_t f = 0; f < kFrames; ++f) {
     const IndexedFrame frame(kWidth, kHeight, kPitch, f % 3);  // frame 3 repeats frame 0
     OGFilePut(out, frame.indices.data(), frame.palette.data());
