@@ -36,7 +36,7 @@ endfunction()
 set(ORVUTIL_PARTS orv_filetimer orv_core orv_mem_heap orv_platform
     orv_audio_common orv_audio_dec orv_audio_enc orv_vexdec orv_huff orv_status orv_input orv_sound_chunks orv_csfile
     orv_picture orv_palette orv_zelm_format orv_zelm_yuv orv_zelm_dec
-    orv_avi orv_quicktime orv_stills orv_flic)
+    orv_avi orv_quicktime orv_stills orv_flic orv_gfile orv_ogfile)
 orv_shared_library(orvutil WHOLE ${ORVUTIL_PARTS}
                    VERSION_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/orvutil.map)
 

@@ -449,9 +449,138 @@ ORV_API void CSFileCommandline(char *command_line, uint32_t *level, uint32_t *p,
                                uint32_t *bits, uint32_t *channels, int32_t *start, int32_t *end,
                                uint32_t *track, uint32_t *raw_format, uint32_t *raw_offset) ORV_NOEXCEPT;
 
-/* ---- Palette building -----------------------------------------------------------
- * The graphics input reader's record; its fields are declared with the reader. */
-struct GFile;
+/* ---- Graphics input ---------------------------------------------------------------
+ *
+ * GFile reads any picture source the kit knows (still pictures, numbered sequences,
+ * list files, raw frame files, palette-video and compressed-video movies, also inside
+ * self-playing players, FLIC, AVI, QuickTime, and sound files as sound-only inputs)
+ * as frames of one size at one rate: 32-bit pixels (blue, green, red, fourth byte) or
+ * 8-bit indices with a palette of 256 x red, green, blue. */
+
+#define GFILE_NAME_SIZE 128
+#define GFILE_TITLE_SIZE 32
+#define GFILE_PALETTE_BYTES 768
+
+/* Type codes; codes below GFILE_TYPE_AVI are still pictures. */
+#define GFILE_TYPE_BMP 3
+#define GFILE_TYPE_GIF 4
+#define GFILE_TYPE_TIF 5
+#define GFILE_TYPE_JPEG 6
+#define GFILE_TYPE_TGA 7
+#define GFILE_TYPE_PNG 8
+#define GFILE_TYPE_PCX 9
+#define GFILE_TYPE_AVI 32
+#define GFILE_TYPE_QUICKTIME 33
+#define GFILE_TYPE_FLIC 128
+#define GFILE_TYPE_VEXOR 129
+#define GFILE_TYPE_RAW 130
+#define GFILE_TYPE_ZELM 131
+#define GFILE_TYPE_LIST 256
+#define GFILE_TYPE_SOUND_ONLY 512
+
+/* Open flags: bits 0-2 the colour mode (0 true colour, k 8-bit with palette mode
+ * k - 1); the rest as named. */
+#define GFILE_COLOUR_MODE_MASK 0x7u
+#define GFILE_QUICKTIME_FIRST 0x100u   /* also keeps the fourth byte of 32-bit pixels */
+#define GFILE_HALF_HEIGHT 0x200u
+#define GFILE_HALF_WIDTH 0x400u
+#define GFILE_FIELD_1 0x800u
+#define GFILE_FIELD_2 0x1000u
+#define GFILE_BLEND_FIELDS 0x2000u
+#define GFILE_TENT_KERNEL 0x4000u
+#define GFILE_BOX_KERNEL 0x8000u
+
+typedef struct GFile {
+    char name[GFILE_NAME_SIZE];       /* the input name resolved (extension added) */
+    char kind_name[GFILE_NAME_SIZE];  /* "BMP still image", "AVI", "List", ... */
+    uint32_t true_colour;             /* 1: 32-bit output, 0: 8-bit indices */
+    uint32_t keep_fourth_byte;        /* flag 0x100 */
+    uint32_t type;                    /* GFILE_TYPE_* */
+    int32_t canvas_width;             /* output frame size */
+    uint32_t canvas_height;
+    uint32_t source_width;            /* the input's picture size */
+    uint32_t source_height;
+    int32_t has_sound;                /* the sound reader can take sound from the input */
+    uint32_t flags;                   /* effective flags, as passed to inner readers */
+    int32_t frame_time;               /* -(100000 x output den / output num) */
+    int32_t output_rate_numerator, output_rate_denominator;
+    int32_t input_rate_numerator, input_rate_denominator;
+    int32_t file_rate_numerator, file_rate_denominator;
+    uint32_t input_frames;            /* input frames in the range */
+    uint32_t input_frames_read;
+    uint32_t output_frames;           /* frames GFileGet delivers (at least 1) */
+    uint32_t output_frames_delivered;
+    uint32_t scaled_width, scaled_height;
+    int32_t requested_width, requested_height;
+    void *resamplers[2];              /* the picture pipeline's (opaque) */
+    uint32_t kernel;                  /* 0 cubic, 1 tent, 2 box */
+    void *work_buffers[2];            /* the picture pipeline's (opaque) */
+    void *work_frame;
+    uint32_t output_bits;             /* 8, 24, or 32 */
+    uint32_t current_bits;            /* bits per pixel of the frame just read */
+    uint32_t source_bits;
+    uint8_t *output_buffer;           /* canvas_height rows of output_pitch bytes */
+    uint32_t output_pitch;            /* canvas width rounded up to 4 (x 4 in true colour) */
+    uint32_t frame_data_size;         /* input bytes spent on the frame just read */
+    uint32_t file_size;               /* of the input (a list: of all its entries) */
+    uint32_t total_frames;            /* frames of the whole input */
+    uint8_t palette[GFILE_PALETTE_BYTES]; /* of 8-bit output */
+    /* Working fields. */
+    uint32_t end_reached;             /* the last output frame has been delivered */
+    int32_t x_offset, y_offset;       /* canvas window over the scaled picture */
+    uint32_t copy_width, copy_height; /* picture part that lands on the canvas */
+    uint32_t right_margin, bottom_margin;
+    uint32_t left_shift, top_shift;   /* canvas position of the picture's part */
+    uint32_t palette_changed;         /* set when a new palette was computed; callers clear */
+    uint8_t source_palette[GFILE_PALETTE_BYTES]; /* the input's current palette */
+    char palette_file[GFILE_NAME_SIZE];
+    char title[GFILE_TITLE_SIZE];     /* starts progress messages */
+    uint32_t palette_file_defaults;   /* set by the caller: analyse the palette file with
+                                         default settings */
+    void *reader;                     /* the inner readers and work areas (opaque) */
+} GFile;
+
+/* Opens an input; an extension may be left out. Rates: when both of a pair are non-zero
+ * they replace the input's own (input) and the input rate (output). width, height:
+ * > 0 pixels, 0 the source's, -1 from the other side keeping the aspect, -2..-1000 the
+ * source's times the magnitude, below -1000 the source's x (-1000 - value) / 1000.
+ * x, y: the canvas window's offset over the scaled picture (negative: a black border);
+ * canvas 0: the scaled size. first, last: 1-based frame range (0: all). The rest are
+ * the palette settings of 8-bit output, a palette file (null or empty: none), the
+ * title of progress messages (null: "Processing") and the message callback. Null on
+ * failure, after "Error opening: %s" or "No files in the list file." with kind 2. */
+ORV_API GFile *GFileOpen(const char *name, uint32_t flags, int32_t input_rate_numerator,
+                         int32_t input_rate_denominator, int32_t output_rate_numerator,
+                         int32_t output_rate_denominator, int32_t width, int32_t height, int32_t x,
+                         int32_t y, int32_t canvas_width, int32_t canvas_height, uint32_t first_frame,
+                         uint32_t last_frame, uint32_t frames_per_palette, uint32_t first_index,
+                         uint32_t palette_entries, uint32_t alternation, uint32_t system_colours,
+                         uint32_t conversion_24, const char *palette_file, const char *title,
+                         ORVMessageFn callback) ORV_NOEXCEPT;
+/* Puts the next output frame into output_buffer (and palette); 1 when done, 0 when the
+ * callback cancelled, the palette file cannot be opened or the frame cannot be read
+ * (reported with kind 2). soften: two 16-bit amounts; levels up to 128; brightness in
+ * percent (100 unchanged); gamma an exponent (1.0 unchanged); threshold 0 = none. */
+ORV_API uint8_t GFileGet(GFile *file, uint32_t soften, uint32_t levels, uint32_t brightness, float gamma,
+                         uint32_t threshold) ORV_NOEXCEPT;
+/* Back to the first frame of the range. */
+ORV_API void GFileReset(GFile *file) ORV_NOEXCEPT;
+ORV_API void GFileClose(GFile *file) ORV_NOEXCEPT;
+/* Takes the reader's switches out of the command line; a null pointer skips its
+ * switch. Outputs 1-5 are GFileOpen's arguments 1-5, 11-18 its arguments 6-13, 19-21
+ * its arguments 14-16 and 25 its palette file; 8 and 9 are brightness and gamma for
+ * GFileGet; 6, 7, 10, 22, 23, 24 (/: /{ /} /$ /D /T) are for the front end. */
+ORV_API void GFileCommandLine(char *command_line, uint32_t *flags, int32_t *input_rate_numerator,
+                              int32_t *input_rate_denominator, int32_t *output_rate_numerator,
+                              int32_t *output_rate_denominator, int32_t *colon_value,
+                              int32_t *brace_value, uint32_t *brightness, float *gamma,
+                              int32_t *close_brace_value, int32_t *width, int32_t *height, int32_t *x,
+                              int32_t *y, int32_t *canvas_width, int32_t *canvas_height,
+                              uint32_t *first_frame, uint32_t *last_frame, uint32_t *frames_per_palette,
+                              uint32_t *first_index, uint32_t *palette_entries, int32_t *dollar_value,
+                              uint8_t *d_value, uint8_t *t_value, char *palette_file) ORV_NOEXCEPT;
+
+/* ---- Palette building ----------------------------------------------------------- */
 
 /* Builds a palette for 8-bit output from the next frames of analysis_reader (its palette
  * window, frames per palette, palette mode and system-colour mode apply) and returns
@@ -598,6 +727,91 @@ ORV_API ORVOFlic *ORVOFlicCreate(const char *name, uint32_t width, uint32_t heig
 ORV_API uint8_t ORVOFlicPutNext(ORVOFlic *oflic, const uint8_t *pixels, const uint8_t *palette) ORV_NOEXCEPT;
 /* Adds the ring frame, completes the header and closes; returns the file size. */
 ORV_API uint32_t ORVOFlicClose(ORVOFlic *oflic) ORV_NOEXCEPT;
+
+/* ---- Graphics output ------------------------------------------------------------
+ *
+ * OGFile writes frames (as the graphics reader delivers them) to the output its
+ * name's extension chooses: a FLIC animation (".flc", ".fli" or no extension; 8-bit
+ * frames), an AVI file (".avi", with an optional PCM sound track) or numbered still
+ * pictures (".bmp", ".jpg", ".png", ".tga", ".tif", ".pcx", ".gif"). */
+
+#define OGFILE_NAME_SIZE 128
+#define OGFILE_SUMMARY_SIZE 256
+#define OGFILE_SOUND_FORMAT_BYTES 18
+#define OGFILE_IMAGE_RECORD_BYTES 44
+
+#define OGFILE_FLIC 0u
+#define OGFILE_BMP 1u
+#define OGFILE_JPEG 2u
+#define OGFILE_TGA 3u
+#define OGFILE_TIF 4u
+#define OGFILE_PCX 5u
+#define OGFILE_GIF 6u
+#define OGFILE_PNG 7u
+#define OGFILE_AVI 128u
+
+/* OGFileCreate flags. */
+#define OGFILE_ASK_WITH_DIALOG 1u  /* ask through ORVDialogAsk; no report of an unsupported output */
+#define OGFILE_OVERWRITE 2u        /* replace existing files without asking */
+
+typedef struct OGFile {
+    char name[OGFILE_NAME_SIZE];        /* stills: the name pattern; FLIC and AVI: the output name */
+    char first_name[OGFILE_NAME_SIZE];  /* stills: name and extension of the first file */
+    char summary[OGFILE_SUMMARY_SIZE];  /* the output, or "<first> to <latest>" for stills */
+    uint32_t true_colour;               /* frames arrive as 32-bit pixels */
+    uint32_t width;
+    uint32_t height;
+    uint32_t frame_count;
+    uint32_t rate_numerator;
+    uint32_t rate_denominator;
+    uint32_t source_pitch;              /* pixels per row of the frames passed to OGFilePut */
+    uint32_t frames_written;
+    uint32_t output_type;               /* OGFILE_FLIC ... OGFILE_AVI */
+    uint32_t output_bits;               /* 8 or 24 */
+    uint32_t bytes_written;
+    uint32_t write_error;               /* set by any failed write, never cleared */
+    uint32_t avi_open;
+    ORVMessageFn callback;
+    ORVOFlic *flic;
+    void *image;                        /* stills: the picture being built (opaque) */
+    int32_t image_pitch;                /* negative: rows are stored bottom-up */
+    uint8_t *image_start;               /* the top row */
+    void *avi_file;                     /* the AVI writer (opaque) */
+    void *video_stream;
+    void *uncompressed_video_stream;
+    int32_t frame_pitch;                /* the AVI frame bitmap: bytes per row */
+    uint8_t *frame_start;               /* its top row */
+    uint8_t *frame_palette;             /* 256 x blue, green, red, 0 (8-bit output) */
+    void *frame_header;                 /* its 40-byte bitmap header */
+    void *sound_stream;
+    uint32_t sound_total;               /* bytes of sound the whole movie gets */
+    uint32_t sound_remaining;
+    uint32_t sound_written;
+    uint32_t sound_chunks;              /* OGFilePutSound calls */
+    uint32_t sound_preload;             /* bytes of the initial lead of sound over video */
+    uint32_t sound_position;            /* sample frames written */
+    uint8_t sound_format[OGFILE_SOUND_FORMAT_BYTES]; /* PCM wave format record */
+    uint8_t image_record[OGFILE_IMAGE_RECORD_BYTES];
+} OGFile;
+
+/* window: parent of a dialog (unused here); colour: low 3 bits non-zero for 8-bit
+ * frames with a palette (8-bit output), 0 for 32-bit pixels (24-bit output). Null on
+ * failure, after a message through callback (kind 2; a declined overwrite: null text,
+ * kind 3). There is no compression dialog to show: AVI frames are written as
+ * uncompressed bitmaps. An AVI file takes its name only at OGFileClose. */
+ORV_API OGFile *OGFileCreate(void *window, const char *name, uint32_t frame_count, uint32_t rate_numerator,
+                             uint32_t rate_denominator, uint32_t width, uint32_t height, uint32_t source_pitch,
+                             ORVMessageFn callback, uint32_t flags, uint32_t colour) ORV_NOEXCEPT;
+/* pixels: 32-bit (blue, green, red, fourth byte) or 8-bit indices, rows top first,
+ * source_pitch pixels apart; palette: 768 bytes (red, green, blue) for 8-bit frames. */
+ORV_API void OGFilePut(OGFile *file, const void *pixels, const uint8_t *palette) ORV_NOEXCEPT;
+/* AVI: the bytes of sound to pass next (keeping the sound a lead ahead of the video);
+ * the first call adds the sound track. Other outputs: 0. */
+ORV_API uint32_t OGFilePutSoundAmount(OGFile *file, uint32_t samples_per_second, uint32_t bits,
+                                      uint32_t channels) ORV_NOEXCEPT;
+ORV_API void OGFilePutSound(OGFile *file, const void *data, uint32_t bytes) ORV_NOEXCEPT;
+/* The size of the output in bytes; frees the record. */
+ORV_API uint32_t OGFileClose(OGFile *file) ORV_NOEXCEPT;
 
 ORV_END_C
 

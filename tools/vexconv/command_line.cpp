@@ -13,7 +13,10 @@ constexpr int kSoundSwitches = 512;
 
 namespace {
 
-enum LongOnly : int { kFormat = 256, kRing, kInterlace, kDouble, kAudio, kAudioCoding, kAudioQuality, kVerify, kMaxError };
+enum LongOnly : int {
+  kFormat = 256, kRing, kInterlace, kDouble, kAudio, kAudioCoding, kAudioQuality, kVerify, kMaxError,
+  kSwitches, kSize, kCanvas, kFirst, kCount, kPaletteFrames, kPaletteFile, kColours
+};
 
 constexpr option kOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
@@ -28,6 +31,15 @@ constexpr option kOptions[] = {
     {"sound-switches", required_argument, nullptr, kSoundSwitches},
     {"verify", no_argument, nullptr, kVerify},
     {"max-error", required_argument, nullptr, kMaxError},
+    {"switches", required_argument, nullptr, kSwitches},
+    {"size", required_argument, nullptr, kSize},
+    {"canvas", required_argument, nullptr, kCanvas},
+    {"first", required_argument, nullptr, kFirst},
+    {"count", required_argument, nullptr, kCount},
+    {"palette-frames", required_argument, nullptr, kPaletteFrames},
+    {"palette-file", required_argument, nullptr, kPaletteFile},
+    {"colours", required_argument, nullptr, kColours},
+    {"colors", required_argument, nullptr, kColours},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -60,6 +72,47 @@ bool ParseDecimal(const std::string &text, uint64_t &numerator, uint64_t &denomi
   }
   numerator = whole * denominator + part;
   return true;
+}
+
+// A signed whole number of at most 5 digits, from text[at]; at moves past it.
+bool TakeSigned(const std::string &text, size_t &at, bool sign_needed, int32_t &value) {
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    ++at;
+  } else if (sign_needed) {
+    return false;
+  }
+  const size_t begin = at;
+  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && at - begin < 6) ++at;
+  uint64_t magnitude = 0;
+  if (!ParseCount(text.substr(begin, at - begin), 16384, magnitude)) return false;
+  value = negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
+  return true;
+}
+
+// "WxH": sides of 1 to 16384, or 0 for one side to keep the picture's aspect.
+bool ParseSize(const std::string &text, int32_t &width, int32_t &height) {
+  size_t at = 0;
+  if (!TakeSigned(text, at, false, width) || at >= text.size() || text[at] != 'x') return false;
+  ++at;
+  if (!TakeSigned(text, at, false, height) || at != text.size()) return false;
+  if (width < 0 || height < 0 || (width == 0 && height == 0)) return false;
+  if (width == 0) width = -1;
+  if (height == 0) height = -1;
+  return true;
+}
+
+// "WxH+X+Y": the canvas and where its window lies over the scaled picture (negative
+// offsets leave a black border).
+bool ParseCanvas(const std::string &text, InputSettings &in) {
+  size_t at = 0;
+  if (!TakeSigned(text, at, false, in.canvas_width) || at >= text.size() || text[at] != 'x') return false;
+  ++at;
+  if (!TakeSigned(text, at, false, in.canvas_height)) return false;
+  in.x = in.y = 0;
+  if (at < text.size() && (!TakeSigned(text, at, true, in.x) || !TakeSigned(text, at, true, in.y))) return false;
+  return at == text.size() && in.canvas_width > 0 && in.canvas_height > 0;
 }
 
 }  // namespace
@@ -177,6 +230,39 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
         s.audio_quality = static_cast<uint32_t>(q);
         break;
       }
+      case kSwitches: s.in.switches = arg; break;
+      case kSize:
+        if (!ParseSize(arg, s.in.width, s.in.height)) {
+          error = "bad size \"" + arg + "\" (WxH, 1 to 16384 each; 0 for one side keeps the aspect)";
+          return Parsed::kError;
+        }
+        s.in.size_given = true;
+        break;
+      case kCanvas:
+        if (!ParseCanvas(arg, s.in)) {
+          error = "bad canvas \"" + arg + "\" (WxH+X+Y, such as 640x400+0+0 or 400x300-40-30)";
+          return Parsed::kError;
+        }
+        s.in.canvas_given = true;
+        break;
+      case kFirst:
+      case kCount:
+      case kPaletteFrames:
+      case kColours: {
+        uint64_t n = 0;
+        const uint64_t limit = c == kColours ? 256 : c == kPaletteFrames ? 65536 : 16777215;
+        if (!ParseCount(arg, limit, n) || n == 0) {
+          error = std::string("bad ") + (c == kFirst ? "first frame" : c == kCount ? "frame count" :
+                  c == kColours ? "colour count" : "frames per palette") + " \"" + arg + "\" (1 to " +
+                  std::to_string(limit) + ")";
+          return Parsed::kError;
+        }
+        uint32_t &field = c == kFirst ? s.in.first : c == kCount ? s.in.count : c == kColours ? s.in.colours
+                                                                                            : s.in.palette_frames;
+        field = static_cast<uint32_t>(n);
+        break;
+      }
+      case kPaletteFile: s.in.palette_file = arg; break;
       case kInterlace: interlace = true; break;
       case kDouble: doubled = true; break;
       case 'h': return Parsed::kHelp;
@@ -212,8 +298,29 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
 
 std::string UsageText() {
   return "Usage: vexconv [OPTION]... INPUT OUTPUT\n"
-         "Makes a palette-video movie (.vxr) from a raw frame file (\"RAWB\").\n"
+         "Makes a palette-video movie (.vxr) from any picture input the kit reads: still\n"
+         "pictures (BMP, PCX, PNG, TGA, TIFF, GIF, JPEG), numbered sequences such as\n"
+         "\"shot??.png*1-40\", list files (.lst), raw frame files (\"RAWB\"), palette-video\n"
+         "and compressed-video movies, FLIC, AVI and QuickTime. True-colour pictures get\n"
+         "palettes built for them.\n"
          "\n"
+         "Input:\n"
+         "      --size=WxH    scale the pictures (0 for one side keeps the aspect)\n"
+         "      --canvas=WxH+X+Y\n"
+         "                    frame size of the movie and the offset of its window over\n"
+         "                    the scaled picture (negative: a black border)\n"
+         "      --first=N     start at frame N of the input (counted from 1)\n"
+         "      --count=N     take N frames from there\n"
+         "      --palette-frames=N\n"
+         "                    build a new palette every N frames (default: one for all)\n"
+         "      --palette-file=NAME\n"
+         "                    build the palettes from the colours of NAME instead\n"
+         "      --colours=N   palette entries computed palettes may use (default 256)\n"
+         "      --switches=TEXT\n"
+         "                    the reader's slash switches, such as \"/Z102 /;9\"; the\n"
+         "                    options above take precedence\n"
+         "\n"
+         "Movie:\n"
          "  -q, --quality=N   0 (the default) is lossless; N (up to 255) trades loss for\n"
          "                    size: each block takes the coding of least squared colour\n"
          "                    error + N x N x its bits (8 to 24 suit most pictures)\n"
@@ -222,8 +329,9 @@ std::string UsageText() {
          "                    a bound on its choice)\n"
          "      --format=F    VXR4 (the default) or VXR2, which has no double and half\n"
          "                    full-block modes\n"
-         "  -r, --rate=RATE   frames per second, such as 15, 29.97 or 30000/1001; 0 for\n"
-         "                    no timing (default: the input's rate)\n"
+         "  -r, --rate=RATE   frames per second, such as 15, 29.97 or 30000/1001, at which\n"
+         "                    the input's frames are taken; 0 for no timing (default:\n"
+         "                    the input's rate)\n"
          "      --ring        add a ring frame for seamless looping\n"
          "      --interlace   show the frames on every other line\n"
          "      --double      show every line of the frames twice\n"

@@ -1,5 +1,5 @@
-// vexconv: converts a raw frame file, and WAV files for its sound tracks, into a
-// palette-video movie.
+// vexconv: converts any picture input the kit reads, and WAV files for its sound
+// tracks, into a palette-video movie.
 #include <unistd.h>
 
 #include <array>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "vexconv/command_line.h"
-#include "vexconv/rawb_reader.h"
+#include "vexconv/picture_input.h"
 #include "vexconv/sound_input.h"
 #include "vex/encoder/encoder.h"
 #include "vex/encoder/sound_track.h"
@@ -61,7 +61,7 @@ int main(int argc, char **argv) {
     case vexconv::Parsed::kError: return Fail(error + "\nTry 'vexconv --help' for more information.", 2);
     case vexconv::Parsed::kRun: break;
   }
-  auto input = vexconv::RawbReader::Open(settings.input, error);
+  auto input = vexconv::PictureInput::Open(settings, error);
   if (!input) return Fail(error);
   if (!settings.rate_given) settings.options.frame_rate = input->frame_rate();
   std::vector<std::unique_ptr<vexenc::SoundTrack>> tracks;
@@ -82,7 +82,9 @@ int main(int argc, char **argv) {
       if (!tracks[k]->Next(bodies[k], error)) return Fail(settings.audio[k] + ": " + error);
       chunks[k] = bodies[k];
     }
-    if (!encoder->AddFrame(input->pixels(), input->palette(), chunks)) return Fail(encoder->error());
+    if (!encoder->AddFrame(input->pixels(), std::span<const uint8_t>(input->palette(), 768), chunks)) {
+      return Fail(encoder->error());
+    }
   }
   if (!encoder->Write(settings.output)) return Fail(encoder->error());
   std::printf("%s: %u frames of %ux%u, %zu sound tracks, %llu bytes\n", settings.output.c_str(), encoder->frames(),

@@ -94,7 +94,9 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
 std::string UsageText() {
   return "Usage: zelmconv [OPTION]... INPUT OUTPUT\n"
          "Makes a compressed-video movie (.zlm) from a YUV4MPEG2 file (8-bit 4:2:0 or\n"
-         "4:4:4) or a raw frame file (\"RAWB\"), with sound tracks from WAV files.\n"
+         "4:4:4) or any picture input the kit reads (stills, numbered sequences, list\n"
+         "files, raw frame files, AVI, QuickTime, FLIC and palette-video movies), with\n"
+         "sound tracks from any sound input the kit reads.\n"
          "\n"
          "      --kbps=N            the whole stream, video and audio, in kbit/s (1000\n"
          "                          bits): N x 125 bytes per second spread over the frames\n"

@@ -3,18 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vexconv/rawb_reader.h"
+#include "orvutil.h"
 #include "zelmconv/y4m_reader.h"
 
 namespace zelmconv {
 namespace {
-
-// Rates of raw frame files when the file names none.
-constexpr uint32_t kDefaultRate = 15;
-// A raw file's rate word: milliseconds per frame when positive, else the negated frame
-// time in 10-microsecond units.
-constexpr uint32_t kMillisPerSecond = 1000;
-constexpr uint32_t kTicksPerSecond = 100000;
 
 class Y4mSource : public FrameSource {
  public:
@@ -39,26 +32,30 @@ class Y4mSource : public FrameSource {
   std::unique_ptr<Y4mReader> r_;
 };
 
-class RawbSource : public FrameSource {
+// Every other input the kit reads (stills, sequences, lists, raw frame files, movies)
+// comes through the graphics input reader in true colour.
+class PictureSource : public FrameSource {
  public:
-  explicit RawbSource(std::unique_ptr<vexconv::RawbReader> r) : r_(std::move(r)) {
-    const int32_t word = r_->frame_rate();
-    if (word > 0) num_ = kMillisPerSecond, den_ = static_cast<uint32_t>(word);
-    if (word < 0) num_ = kTicksPerSecond, den_ = static_cast<uint32_t>(-static_cast<int64_t>(word));
-  }
-  uint32_t width() const override { return r_->width(); }
-  uint32_t height() const override { return r_->height(); }
-  uint32_t frame_count() const override { return r_->frame_count(); }
-  uint32_t rate_num() const override { return num_; }
-  uint32_t rate_den() const override { return den_; }
+  explicit PictureSource(GFile *file) : file_(file) {}
+  ~PictureSource() override { GFileClose(file_); }
+  PictureSource(const PictureSource &) = delete;
+  PictureSource &operator=(const PictureSource &) = delete;
+  uint32_t width() const override { return static_cast<uint32_t>(file_->canvas_width); }
+  uint32_t height() const override { return file_->canvas_height; }
+  uint32_t frame_count() const override { return file_->output_frames; }
+  uint32_t rate_num() const override { return static_cast<uint32_t>(file_->output_rate_numerator); }
+  uint32_t rate_den() const override { return static_cast<uint32_t>(file_->output_rate_denominator); }
   bool Next(std::vector<uint32_t> &pixels, std::string &error) override {
-    if (!r_->Next(error)) return false;
-    const auto &index = r_->pixels();
-    const auto &palette = r_->palette();
-    pixels.resize(index.size());
-    for (size_t i = 0; i < index.size(); ++i) {
-      const uint8_t *rgb = &palette[3 * size_t{index[i]}];
-      pixels[i] = 0xFF000000u | uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
+    LastError().clear();
+    if (GFileGet(file_, 0, 0, kFullBrightness, 1.0f, 0) != 1) {
+      error = LastError().empty() ? std::string(file_->name) + ": the frame cannot be read" : LastError();
+      return false;
+    }
+    const uint32_t w = width(), h = height();
+    pixels.resize(size_t{w} * h);
+    for (uint32_t y = 0; y < h; ++y) {
+      const auto *row = reinterpret_cast<const uint32_t *>(file_->output_buffer + size_t{y} * file_->output_pitch);
+      for (uint32_t x = 0; x < w; ++x) pixels[size_t{y} * w + x] = 0xFF000000u | row[x];
     }
     return true;
   }
@@ -73,9 +70,20 @@ class RawbSource : public FrameSource {
     return true;
   }
 
+  // The last error the reader reported through its message callback, and that callback.
+  static std::string &LastError() {
+    static std::string last;
+    return last;
+  }
+  static uint8_t KeepMessages(const char *text, int32_t kind) {
+    if (kind == kMessageError && text) LastError() = text;
+    return 0;
+  }
+
  private:
-  std::unique_ptr<vexconv::RawbReader> r_;
-  uint32_t num_ = kDefaultRate, den_ = 1;
+  static constexpr int32_t kMessageError = 2;
+  static constexpr uint32_t kFullBrightness = 100;
+  GFile *file_;
 };
 
 }  // namespace
@@ -89,20 +97,25 @@ std::unique_ptr<FrameSource> OpenFrameSource(const std::string &name, std::strin
     error = name + ": cannot be read";
     return nullptr;
   }
-  if (std::memcmp(magic, "RAWB", 4) == 0) {
-    auto r = vexconv::RawbReader::Open(name, error);
-    if (!r) {
-      if (error.rfind(name, 0) != 0) error = name + ": " + error;
-      return nullptr;
-    }
-    return std::make_unique<RawbSource>(std::move(r));
-  }
   if (std::memcmp(magic, "YUV4", 4) == 0) {
     auto r = Y4mReader::Open(name, error);
     return r ? std::make_unique<Y4mSource>(std::move(r)) : nullptr;
   }
-  error = name + ": neither a YUV4MPEG2 file nor a raw frame file";
-  return nullptr;
+  // Every entry on white (no system colours kept apart), in the reader's own rate.
+  constexpr uint32_t kEveryEntry = 2;
+  PictureSource::LastError().clear();
+  GFile *file = GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, kEveryEntry, 0, nullptr,
+                          "Reading", &PictureSource::KeepMessages);
+  if (!file) {
+    error = PictureSource::LastError().empty() ? name + ": cannot be read" : name + ": " + PictureSource::LastError();
+    return nullptr;
+  }
+  if (file->type == GFILE_TYPE_SOUND_ONLY) {
+    GFileClose(file);
+    error = name + ": holds no pictures";
+    return nullptr;
+  }
+  return std::make_unique<PictureSource>(file);
 }
 
 }  // namespace zelmconv

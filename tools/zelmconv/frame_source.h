@@ -1,5 +1,5 @@
-// zelmconv's picture inputs behind one interface: Y4M files and raw frame files
-// ("RAWB"), chosen by their first bytes.
+// zelmconv's picture inputs behind one interface: Y4M files, and every input the
+// graphics input reader takes (raw frame files included).
 #pragma once
 
 #include <cstdint>

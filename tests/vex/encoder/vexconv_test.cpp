@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include <png.h>
+
 #include "vexconv/command_line.h"
-#include "vexconv/rawb_reader.h"
 #include "vexenc_test_util.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -65,6 +67,26 @@ TEST(VexconvOptions, ParsesLongAndShortFormsAndRefusesBadOnes) {
       {{"--rate=15", "in", "out"}, Parsed::kRun, "", [](const vexconv::Settings &s) { EXPECT_EQ(s.options.frame_rate, -6667); }},
       {{"-r", "29.97", "in", "out"}, Parsed::kRun, "", [](const vexconv::Settings &s) { EXPECT_EQ(s.options.frame_rate, -3337); }},
       {{"-r", "0", "in", "out"}, Parsed::kRun, "", [](const vexconv::Settings &s) { EXPECT_EQ(s.options.frame_rate, 0); }},
+      {{"--size", "320x0", "--canvas", "400x300-40+30", "--first", "3", "--count", "5", "--palette-frames=30",
+        "--colours=200", "--palette-file", "p.png", "--switches", "/Z102", "in", "out"},
+       Parsed::kRun, "", [](const vexconv::Settings &s) {
+         EXPECT_EQ(s.in.width, 320);
+         EXPECT_EQ(s.in.height, -1);
+         EXPECT_EQ(s.in.canvas_width, 400);
+         EXPECT_EQ(s.in.canvas_height, 300);
+         EXPECT_EQ(s.in.x, -40);
+         EXPECT_EQ(s.in.y, 30);
+         EXPECT_EQ(s.in.first, 3u);
+         EXPECT_EQ(s.in.count, 5u);
+         EXPECT_EQ(s.in.palette_frames, 30u);
+         EXPECT_EQ(s.in.colours, 200u);
+         EXPECT_EQ(s.in.palette_file, "p.png");
+         EXPECT_EQ(s.in.switches, "/Z102");
+       }},
+      {{"--size", "0x0", "in", "out"}, Parsed::kError, "bad size", nullptr},
+      {{"--canvas", "400x300+1", "in", "out"}, Parsed::kError, "bad canvas", nullptr},
+      {{"--colours", "300", "in", "out"}, Parsed::kError, "bad colour count", nullptr},
+      {{"--first", "0", "in", "out"}, Parsed::kError, "bad first frame", nullptr},
       {{"--help"}, Parsed::kHelp, "", nullptr},
       {{"-V"}, Parsed::kVersion, "", nullptr},
       {{"-q", "256", "in", "out"}, Parsed::kError, "bad quality", nullptr},
@@ -126,50 +148,6 @@ struct Raw {
     return path;
   }
 };
-
-TEST(RawbReader, RefusesDamagedFilesWithAReason) {
-  const std::string dir = orv::test::TempDir();
-  struct Bad {
-    std::vector<uint8_t> bytes;
-    const char *reason;
-  };
-  Raw truncated(2, 8, 4);
-  truncated.Pixels(std::vector<uint8_t>(32, 1));
-  truncated.U32(1);
-  truncated.bytes.resize(truncated.bytes.size() + 5);
-  Raw huge_cut(1, 16384, 16384);  // a pixel record far shorter than the frame size
-  huge_cut.U32(1);
-  huge_cut.bytes.resize(huge_cut.bytes.size() + 64);
-  Raw pal_cut(1, 8, 4);
-  pal_cut.U32(0);
-  pal_cut.bytes.resize(pal_cut.bytes.size() + 100);
-  const Bad cases[] = {
-      {{'R', 'I', 'F', 'F', 0, 0, 0, 0}, "not a raw frame file"},
-      {{'R', 'A', 'W', 'B', 1, 0}, "not a raw frame file"},
-      {Raw(0, 8, 8).bytes, "no frames"},
-      {Raw(1, 0, 8).bytes, "empty frame size"},
-      {Raw(1, 8, 0).bytes, "empty frame size"},
-      {Raw(1, 70000, 8).bytes, "above"},
-      {Raw(3, 8, 8).bytes, "claims 3 frames but its 20 bytes cannot hold them"},
-      {Raw(16384, 16384, 16384).bytes, "cannot hold them"},
-      {huge_cut.bytes, "ends inside frame 1 of 1"},
-      {truncated.bytes, "ends inside frame 2 of 2"},
-      {pal_cut.bytes, "ends inside frame 1 of 1"},
-  };
-  for (const Bad &b : cases) {
-    Raw r(0, 0, 0);
-    r.bytes = b.bytes;
-    const std::string path = r.Save(dir);
-    std::string error;
-    auto reader = vexconv::RawbReader::Open(path, error);
-    while (reader && reader->Next(error)) {
-    }
-    EXPECT_NE(error.find(b.reason), std::string::npos) << b.reason << " / " << error;
-  }
-  std::string error;
-  EXPECT_FALSE(vexconv::RawbReader::Open(dir + "/missing.raw", error));
-  EXPECT_NE(error.find("cannot open"), std::string::npos);
-}
 
 int RunVexconv(const std::string &args) {
   const int status = std::system((std::string(VEXCONV_PROGRAM) + " --verify " + args + " >/dev/null 2>&1").c_str());
@@ -234,6 +212,62 @@ TEST(Vexconv, ConvertsRawFramesAndNeverLeavesHalfAMovie) {
   const Decoded lossy = DecodeFile(out, 1);
   EXPECT_EQ(lossy.header.FrameRate, -3337);
   EXPECT_EQ(std::string(lossy.header.Magic, 4), "VXR2");
+  // An input no kind reads: one line naming it, no output.
+  const std::string junk = dir + "/junk.txt";
+  std::ofstream(junk) << "not a picture";
+  EXPECT_EQ(RunVexconv(junk + " " + dir + "/junk.vxr"), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/junk.vxr"));
+}
+
+// True-colour stills in a numbered sequence become a movie whose decoded frames show
+// their colours (three flat colours a palette holds exactly, at 6 bits a component).
+TEST(Vexconv, MakesAMovieFromAPngSequence) {
+  const std::string dir = orv::test::TempDir();
+  const uint8_t colours[3][3] = {{252, 0, 0}, {0, 128, 64}, {32, 64, 252}};  // red, green, blue
+  for (int f = 0; f < 3; ++f) {
+    std::vector<uint8_t> rgb(3 * 24 * 16);
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+      const uint8_t *c = colours[(i / 3 % 24) < 12 ? f : (f + 1) % 3];
+      std::copy(c, c + 3, rgb.begin() + static_cast<ptrdiff_t>(i));
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 24;
+    image.height = 16;
+    image.format = PNG_FORMAT_RGB;
+    const std::string name = dir + "/shot0" + std::to_string(f + 1) + ".png";
+    ASSERT_TRUE(png_image_write_to_file(&image, name.c_str(), 0, rgb.data(), 0, nullptr));
+  }
+  const std::string out = dir + "/seq.vxr";
+  ASSERT_EQ(RunVexconv("--palette-frames 1 -r 10 '" + dir + "/shot??.png*1-3' " + out), 0);
+  const Decoded d = DecodeFile(out, 3);
+  ASSERT_EQ(d.frames.size(), 3u);
+  EXPECT_EQ(d.header.Width, 24u);
+  EXPECT_EQ(d.header.FrameRate, -10000);
+  for (int f = 0; f < 3; ++f) {
+    for (uint32_t x : {0u, 11u, 12u, 23u}) {
+      const uint8_t *want = colours[x < 12 ? f : (f + 1) % 3];
+      const uint8_t index = d.frames[f][5 * 24 + x];
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(d.palettes[f][3 * index + k], want[k], 4) << f << " " << x;
+    }
+  }
+  // The movie as an input in its turn, from its second frame, found at its offset
+  // inside a larger file: the same pictures.
+  std::vector<uint8_t> packed(1234, 0x5A);
+  const std::vector<uint8_t> movie = ReadAll(out);
+  packed.insert(packed.end(), movie.begin(), movie.end());
+  std::ofstream(dir + "/packed.bin", std::ios::binary)
+      .write(reinterpret_cast<const char *>(packed.data()), static_cast<std::streamsize>(packed.size()));
+  ASSERT_EQ(RunVexconv("--first 2 '" + dir + "/packed.bin|1234' " + dir + "/again.vxr"), 0);
+  const Decoded again = DecodeFile(dir + "/again.vxr", 2);
+  ASSERT_EQ(again.frames.size(), 2u);
+  EXPECT_EQ(again.header.FrameRate, -10000);
+  for (int f = 0; f < 2; ++f) {
+    for (size_t i = 0; i < again.frames[f].size(); ++i) {
+      const uint8_t a = again.frames[f][i], b = d.frames[f + 1][i];
+      ASSERT_EQ(0, std::memcmp(&again.palettes[f][3 * a], &d.palettes[f + 1][3 * b], 3)) << f << " " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,194 @@
+// Still pictures and raw frame files ("RAWB") as frame sources.
+#include <cstring>
+#include <vector>
+
+#include "orvutil/formats/stills/still_image.h"
+#include "orvutil/input/gfile_source.h"
+#include "orvutil/input/gfile_texts.h"
+
+namespace orv::gfile {
+namespace {
+
+using picture::FrameView;
+
+std::optional<stills::StillKind> StillKindOf(uint32_t type) {
+  switch (type) {
+    case GFILE_TYPE_BMP: return stills::StillKind::kBmp;
+    case GFILE_TYPE_PCX: return stills::StillKind::kPcx;
+    case GFILE_TYPE_PNG: return stills::StillKind::kPng;
+    case GFILE_TYPE_TGA: return stills::StillKind::kTga;
+    case GFILE_TYPE_TIF: return stills::StillKind::kTiff;
+    case GFILE_TYPE_GIF: return stills::StillKind::kGif;
+    case GFILE_TYPE_JPEG: return stills::StillKind::kJpeg;
+    default: return std::nullopt;
+  }
+}
+
+const char *StillKindName(uint32_t type) {
+  switch (type) {
+    case GFILE_TYPE_BMP: return kKindBmp;
+    case GFILE_TYPE_PCX: return kKindPcx;
+    case GFILE_TYPE_PNG: return kKindPng;
+    case GFILE_TYPE_TGA: return kKindTga;
+    case GFILE_TYPE_TIF: return kKindTif;
+    case GFILE_TYPE_GIF: return kKindGif;
+    default: return kKindJpeg;
+  }
+}
+
+// A still is decoded once, when it is recognised, and delivered from memory.
+class StillSource final : public FrameSource {
+ public:
+  explicit StillSource(stills::StillImage image) : image_(std::move(image)) {}
+  bool Position(uint32_t, const SkipReport &) override { return true; }
+  bool Next(SourceFrame &frame, std::string &) override {
+    FrameView &v = frame.view;
+    v.top = image_.pixels.data();
+    v.pitch = static_cast<ptrdiff_t>(image_.pitch);
+    v.width = image_.width;
+    v.height = image_.height;
+    v.bits = image_.layout == stills::PixelLayout::kIndex8 ? 8 : image_.layout == stills::PixelLayout::kBgr24 ? 24 : 32;
+    v.palette = image_.palette.data();
+    frame.data_size = 0;
+    return true;
+  }
+  void Rewind() override {}
+
+ private:
+  stills::StillImage image_;
+};
+
+// Raw frame files: 20 header bytes, then per frame tagged records.
+constexpr uint32_t kRawMagic = 0x42574152;  // "RAWB"
+constexpr uint32_t kRawHeaderBytes = 20;
+constexpr uint32_t kRawTagPalette = 0;
+constexpr uint32_t kRawTagPixels = 1;
+constexpr uint32_t kPaletteBytes = 768;
+constexpr const char *kRawTruncated = "The raw frame file is truncated.";
+
+struct FileCloser {
+  void operator()(ORVFile *f) const { ORVFileClose(f); }
+};
+
+class RawSource final : public FrameSource {
+ public:
+  RawSource(std::unique_ptr<ORVFile, FileCloser> file, uint32_t width, uint32_t height, uint32_t frames)
+      : file_(std::move(file)), width_(width), height_(height), frames_(frames),
+        size_(ORVFileSize(file_.get())), pixels_(size_t{width} * height) {}
+
+  // The file is always read from its first frame (frames cannot be found without
+  // reading those before them); the range is applied by reading and dropping.
+  bool Position(uint32_t first, const SkipReport &) override {
+    std::string error;
+    SourceFrame dropped;
+    for (uint32_t i = 0; i < first; ++i) {
+      if (!Next(dropped, error)) return false;
+    }
+    return true;
+  }
+
+  bool Next(SourceFrame &frame, std::string &error) override {
+    if (read_ >= frames_) {
+      error = kRawTruncated;
+      return false;
+    }
+    const uint32_t start = ORVFileGetPos(file_.get());
+    for (;;) {
+      uint32_t tag = 0;
+      if (!Take(&tag, 4)) break;
+      if (tag == kRawTagPalette) {
+        if (!Take(palette_.data(), kPaletteBytes)) break;
+        continue;
+      }
+      if (tag == kRawTagPixels && !Take(pixels_.data(), static_cast<uint32_t>(pixels_.size()))) break;
+      ++read_;
+      frame.view = FrameView{pixels_.data(), static_cast<ptrdiff_t>(width_), width_, height_, 8, palette_.data()};
+      frame.data_size = ORVFileGetPos(file_.get()) - start;
+      return true;
+    }
+    error = kRawTruncated;
+    return false;
+  }
+
+  void Rewind() override {
+    ORVFileSetPos(file_.get(), kRawHeaderBytes);
+    read_ = 0;
+    std::memset(palette_.data(), 0, palette_.size());
+    std::fill(pixels_.begin(), pixels_.end(), uint8_t{0});
+  }
+
+ private:
+  bool Take(void *to, uint32_t bytes) {
+    const uint32_t at = ORVFileGetPos(file_.get());
+    if (at > size_ || size_ - at < bytes) return false;
+    return ORVFileGet(file_.get(), to, bytes) == bytes;
+  }
+
+  std::unique_ptr<ORVFile, FileCloser> file_;
+  uint32_t width_, height_, frames_;
+  uint32_t size_;
+  uint32_t read_ = 0;
+  std::vector<uint8_t> pixels_;
+  std::array<uint8_t, kPaletteBytes> palette_{};
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSource> OpenStill(const std::string &name, uint32_t type, SourceFacts &facts) {
+  const auto kind = StillKindOf(type);
+  if (!kind) return nullptr;
+  stills::StillImage image;
+  std::string error;
+  if (!stills::ReadStill(name, *kind, image, error)) return nullptr;
+  const uint32_t limit = stills::MaxSide(*kind);
+  if (image.width == 0 || image.height == 0 || image.width > limit || image.height > limit) return nullptr;
+  facts.type = type;
+  facts.kind_name = StillKindName(type);
+  facts.name = name;
+  facts.width = image.width;
+  facts.height = image.height;
+  facts.bits = image.bits <= 8 ? 8 : 24;
+  facts.frames = 1;
+  facts.rate_numerator = kStillRate;
+  facts.rate_denominator = 1;
+  return std::make_unique<StillSource>(std::move(image));
+}
+
+std::unique_ptr<FrameSource> OpenRaw(const std::string &name, SourceFacts &facts) {
+  std::unique_ptr<ORVFile, FileCloser> file(ORVFileOpen(16384, name.c_str(), ORVFILE_READ));
+  if (!file) return nullptr;
+  const uint32_t size = ORVFileSize(file.get());
+  if (size < kRawHeaderBytes || ORVFileGet32(file.get()) != kRawMagic) return nullptr;
+  const uint32_t frames = ORVFileGet32(file.get());
+  const uint32_t width = ORVFileGet32(file.get());
+  const uint32_t height = ORVFileGet32(file.get());
+  const int32_t rate = static_cast<int32_t>(ORVFileGet32(file.get()));
+  // Every frame takes at least its 4-byte tag, and the frame buffer is only made for a
+  // file that holds at least one whole frame of pixels.
+  const uint64_t body = size - kRawHeaderBytes;
+  if (width == 0 || height == 0 || width > kMaxSourceSide || height > kMaxSourceSide || frames == 0 ||
+      frames > body / 4 || uint64_t{width} * height > body) {
+    return nullptr;
+  }
+  facts.type = GFILE_TYPE_RAW;
+  facts.kind_name = kKindRaw;
+  facts.name = name;
+  facts.width = width;
+  facts.height = height;
+  facts.bits = 8;
+  facts.frames = frames;
+  // A rate word of 0 defines no rate: the still rate stands in.
+  if (rate > 0) {
+    facts.rate_numerator = 100000;
+    facts.rate_denominator = static_cast<uint32_t>(rate);
+  } else if (rate < 0) {
+    facts.rate_numerator = 1000;
+    facts.rate_denominator = static_cast<uint32_t>(-static_cast<int64_t>(rate));
+  } else {
+    facts.rate_numerator = kStillRate;
+    facts.rate_denominator = 1;
+  }
+  return std::make_unique<RawSource>(std::move(file), width, height, frames);
+}
+
+}  // namespace orv::gfile
