@@ -1,4 +1,5 @@
 // AVI and QuickTime movies as frame sources. Both can reach any frame directly.
+#include <algorithm>
 #include <cstring>
 
 #include "orvutil/formats/avi/avi_format.h"
@@ -24,7 +25,8 @@ void PaletteFromQuads(const uint8_t *quads, std::array<uint8_t, 768> &rgb) {
 
 class AviSource final : public FrameSource {
  public:
-  AviSource(std::unique_ptr<avi::AviVideo> video, uint32_t frames) : video_(std::move(video)), frames_(frames) {}
+  AviSource(std::unique_ptr<avi::AviVideo> video, uint32_t frames, uint32_t sound_per_frame)
+      : video_(std::move(video)), frames_(frames), sound_per_frame_(sound_per_frame) {}
 
   bool Position(uint32_t first, const SkipReport &) override {
     next_ = first;
@@ -35,7 +37,8 @@ class AviSource final : public FrameSource {
       error = kFrameUnreadable;
       return false;
     }
-    frame.data_size = video_->frame_bytes(next_);
+    // The frame's bytes and its share of the sound: what the file spends on it.
+    frame.data_size = video_->frame_bytes(next_) + sound_per_frame_;
     ++next_;
     const avi::Picture &p = video_->picture();
     if (p.source_bits <= 8 && p.indices.size() >= size_t{p.width} * p.height) {
@@ -54,6 +57,7 @@ class AviSource final : public FrameSource {
  private:
   std::unique_ptr<avi::AviVideo> video_;
   uint32_t frames_;
+  uint32_t sound_per_frame_;
   uint32_t next_ = 0;
   std::array<uint8_t, 768> palette_{};
 };
@@ -115,8 +119,11 @@ std::unique_ptr<FrameSource> OpenAvi(const std::string &name, SourceFacts &facts
   facts.rate_numerator = info.rate;
   facts.rate_denominator = info.scale;
   std::string sound_error;
-  facts.has_sound = avi::AviSound::Open(name.c_str(), 0, sound_error) != nullptr;
-  return std::make_unique<AviSource>(std::move(video), facts.frames);
+  const auto sound = avi::AviSound::Open(name.c_str(), 0, sound_error);
+  facts.has_sound = sound != nullptr;
+  const uint64_t sound_per_frame = sound ? sound->total_bytes() / facts.frames : 0;
+  return std::make_unique<AviSource>(std::move(video), facts.frames,
+                                     static_cast<uint32_t>(std::min<uint64_t>(sound_per_frame, UINT32_MAX)));
 }
 
 std::unique_ptr<FrameSource> OpenQuickTime(const std::string &name, SourceFacts &facts) {
@@ -136,7 +143,10 @@ std::unique_ptr<FrameSource> OpenQuickTime(const std::string &name, SourceFacts 
   facts.frames = movie->frame_count;
   facts.rate_numerator = movie->rate_numerator;
   facts.rate_denominator = movie->rate_denominator;
-  facts.has_sound = movie->has_sound != 0;
+  // Sound counts only when the sound reader can take it (PCM), not for any sound track.
+  QTSFile *sound = movie->has_sound ? QTSFileOpen(name.c_str(), 1) : nullptr;
+  facts.has_sound = sound != nullptr;
+  QTSFileClose(sound);
   return std::make_unique<QuickTimeSource>(movie);
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -15,18 +16,15 @@
 namespace orv::gfile {
 namespace {
 
-bool Exists(const std::string &name) {
-  ORVFile *file = ORVFileOpen(0, name.c_str(), ORVFILE_READ);
-  ORVFileClose(file);
-  return file != nullptr;
-}
+// Names may be longer than the file records of the kit's own file layer hold.
+bool Exists(const std::string &name) { return ::access(name.c_str(), R_OK) == 0; }
 
 bool IsWave(const std::string &name) {
-  ORVFile *file = ORVFileOpen(1024, name.c_str(), ORVFILE_READ);
+  std::FILE *file = std::fopen(name.c_str(), "rb");
   if (!file) return false;
   uint8_t head[12] = {};
-  const bool whole = ORVFileGet(file, head, sizeof head) == sizeof head;
-  ORVFileClose(file);
+  const bool whole = std::fread(head, 1, sizeof head, file) == sizeof head;
+  std::fclose(file);
   return whole && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
 }
 

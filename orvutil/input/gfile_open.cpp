@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "orvutil/input/gfile_detect.h"
@@ -15,6 +16,9 @@ namespace orv::gfile {
 namespace {
 
 using picture::kMaxPictureSide;
+
+// Longer names than the record holds are read; the record keeps them cut.
+constexpr size_t kMaxNameLength = 4096;
 
 uint32_t RoundUp4(uint32_t v) { return (v + 3u) & ~3u; }
 
@@ -54,9 +58,8 @@ uint32_t EffectiveFlags(uint32_t flags) {
 
 void ReportOpenError(const OpenArguments &args) {
   if (!args.callback) return;
-  char text[ORVFILE_NAME_SIZE + 64];
-  std::snprintf(text, sizeof text, kErrorOpening, args.name.c_str());
-  args.callback(text, kMessageError);
+  const std::string text = std::string(kErrorOpening).replace(std::string(kErrorOpening).find("%s"), 2, args.name);
+  args.callback(text.c_str(), kMessageError);
 }
 
 // Size, canvas, placement, rates and range from the input's facts. False when a size
@@ -172,7 +175,7 @@ void CloseRecord(GFile *file) {
 }
 
 GFile *OpenRecord(const OpenArguments &args) {
-  if (args.name.empty() || args.name.size() >= GFILE_NAME_SIZE) {
+  if (args.name.empty() || args.name.size() >= kMaxNameLength) {
     ReportOpenError(args);
     return nullptr;
   }
@@ -222,7 +225,9 @@ GFile *OpenRecord(const OpenArguments &args) {
     }
     r.source = std::move(detected.opened.source);
     facts = detected.opened.facts;
-    g->file_size = orvfilesize(facts.name.c_str());
+    std::error_code failed;
+    const uint64_t size = std::filesystem::file_size(facts.name, failed);
+    g->file_size = failed ? 0 : static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
   }
   CopyText(g->name, sizeof g->name, facts.name);
   CopyText(g->kind_name, sizeof g->kind_name, facts.kind_name);

@@ -1,5 +1,8 @@
 // Still pictures and raw frame files ("RAWB") as frame sources.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "orvutil/formats/stills/still_image.h"
@@ -67,14 +70,17 @@ constexpr uint32_t kPaletteBytes = 768;
 constexpr const char *kRawTruncated = "The raw frame file is truncated.";
 
 struct FileCloser {
-  void operator()(ORVFile *f) const { ORVFileClose(f); }
+  void operator()(std::FILE *f) const { std::fclose(f); }
 };
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+uint32_t Le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 class RawSource final : public FrameSource {
  public:
-  RawSource(std::unique_ptr<ORVFile, FileCloser> file, uint32_t width, uint32_t height, uint32_t frames)
-      : file_(std::move(file)), width_(width), height_(height), frames_(frames),
-        size_(ORVFileSize(file_.get())), pixels_(size_t{width} * height) {}
+  RawSource(FileHandle file, uint64_t size, uint32_t width, uint32_t height, uint32_t frames)
+      : file_(std::move(file)), size_(size), width_(width), height_(height), frames_(frames),
+        pixels_(size_t{width} * height) {}
 
   // The file is always read from its first frame (frames cannot be found without
   // reading those before them); the range is applied by reading and dropping.
@@ -92,18 +98,19 @@ class RawSource final : public FrameSource {
       error = kRawTruncated;
       return false;
     }
-    const uint32_t start = ORVFileGetPos(file_.get());
+    const uint64_t start = at_;
     for (;;) {
-      uint32_t tag = 0;
-      if (!Take(&tag, 4)) break;
+      uint8_t tag_bytes[4];
+      if (!Take(tag_bytes, 4)) break;
+      const uint32_t tag = Le32(tag_bytes);
       if (tag == kRawTagPalette) {
         if (!Take(palette_.data(), kPaletteBytes)) break;
         continue;
       }
-      if (tag == kRawTagPixels && !Take(pixels_.data(), static_cast<uint32_t>(pixels_.size()))) break;
+      if (tag == kRawTagPixels && !Take(pixels_.data(), pixels_.size())) break;
       ++read_;
       frame.view = FrameView{pixels_.data(), static_cast<ptrdiff_t>(width_), width_, height_, 8, palette_.data()};
-      frame.data_size = ORVFileGetPos(file_.get()) - start;
+      frame.data_size = static_cast<uint32_t>(std::min<uint64_t>(at_ - start, UINT32_MAX));
       return true;
     }
     error = kRawTruncated;
@@ -111,22 +118,25 @@ class RawSource final : public FrameSource {
   }
 
   void Rewind() override {
-    ORVFileSetPos(file_.get(), kRawHeaderBytes);
+    at_ = kRawHeaderBytes;
+    std::fseek(file_.get(), kRawHeaderBytes, SEEK_SET);
     read_ = 0;
     std::memset(palette_.data(), 0, palette_.size());
     std::fill(pixels_.begin(), pixels_.end(), uint8_t{0});
   }
 
  private:
-  bool Take(void *to, uint32_t bytes) {
-    const uint32_t at = ORVFileGetPos(file_.get());
-    if (at > size_ || size_ - at < bytes) return false;
-    return ORVFileGet(file_.get(), to, bytes) == bytes;
+  bool Take(void *to, size_t bytes) {
+    if (at_ > size_ || size_ - at_ < bytes) return false;
+    if (std::fread(to, 1, bytes, file_.get()) != bytes) return false;
+    at_ += bytes;
+    return true;
   }
 
-  std::unique_ptr<ORVFile, FileCloser> file_;
+  FileHandle file_;
+  uint64_t size_;
   uint32_t width_, height_, frames_;
-  uint32_t size_;
+  uint64_t at_ = kRawHeaderBytes;
   uint32_t read_ = 0;
   std::vector<uint8_t> pixels_;
   std::array<uint8_t, kPaletteBytes> palette_{};
@@ -155,14 +165,18 @@ std::unique_ptr<FrameSource> OpenStill(const std::string &name, uint32_t type, S
 }
 
 std::unique_ptr<FrameSource> OpenRaw(const std::string &name, SourceFacts &facts) {
-  std::unique_ptr<ORVFile, FileCloser> file(ORVFileOpen(16384, name.c_str(), ORVFILE_READ));
+  FileHandle file(std::fopen(name.c_str(), "rb"));
   if (!file) return nullptr;
-  const uint32_t size = ORVFileSize(file.get());
-  if (size < kRawHeaderBytes || ORVFileGet32(file.get()) != kRawMagic) return nullptr;
-  const uint32_t frames = ORVFileGet32(file.get());
-  const uint32_t width = ORVFileGet32(file.get());
-  const uint32_t height = ORVFileGet32(file.get());
-  const int32_t rate = static_cast<int32_t>(ORVFileGet32(file.get()));
+  std::setvbuf(file.get(), nullptr, _IOFBF, 16384);
+  std::error_code failed;
+  const uint64_t size = std::filesystem::file_size(name, failed);
+  uint8_t header[kRawHeaderBytes];
+  if (failed || size < kRawHeaderBytes || std::fread(header, 1, sizeof header, file.get()) != sizeof header ||
+      Le32(header) != kRawMagic) {
+    return nullptr;
+  }
+  const uint32_t frames = Le32(header + 4), width = Le32(header + 8), height = Le32(header + 12);
+  const int32_t rate = static_cast<int32_t>(Le32(header + 16));
   // Every frame takes at least its 4-byte tag, and the frame buffer is only made for a
   // file that holds at least one whole frame of pixels.
   const uint64_t body = size - kRawHeaderBytes;
@@ -188,7 +202,7 @@ std::unique_ptr<FrameSource> OpenRaw(const std::string &name, SourceFacts &facts
     facts.rate_numerator = kStillRate;
     facts.rate_denominator = 1;
   }
-  return std::make_unique<RawSource>(std::move(file), width, height, frames);
+  return std::make_unique<RawSource>(std::move(file), size, width, height, frames);
 }
 
 }  // namespace orv::gfile

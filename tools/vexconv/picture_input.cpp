@@ -1,5 +1,6 @@
 #include "vexconv/picture_input.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace vexconv {
@@ -17,6 +18,18 @@ std::string &ErrorSlot() {
 uint8_t KeepErrors(const char *text, int32_t kind) {
   if (kind == kMessageError && text) ErrorSlot() = text;
   return 0;
+}
+
+// Raw frame files may give no rate (a rate word of 0): their movies keep no timing, as
+// the reader's stand-in rate would give them one.
+bool RawWithoutRate(const std::string &name, const GFile *file) {
+  if (file->type != GFILE_TYPE_RAW) return false;
+  std::FILE *f = std::fopen(name.c_str(), "rb");
+  if (!f) return false;
+  uint8_t header[20] = {};
+  const bool whole = std::fread(header, 1, sizeof header, f) == sizeof header;
+  std::fclose(f);
+  return whole && (header[16] | header[17] | header[18] | header[19]) == 0;
 }
 
 }  // namespace
@@ -70,7 +83,9 @@ std::unique_ptr<PictureInput> PictureInput::Open(const Settings &s, std::string 
     error = ErrorSlot().empty() ? "Error opening: " + s.input : ErrorSlot();
     return nullptr;
   }
-  return std::make_unique<PictureInput>(file);
+  auto input = std::make_unique<PictureInput>(file);
+  input->untimed_ = RawWithoutRate(s.input, file);
+  return input;
 }
 
 PictureInput::~PictureInput() { GFileClose(file_); }

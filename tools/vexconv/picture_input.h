@@ -21,8 +21,9 @@ class PictureInput {
   uint32_t frame_count() const { return file_->output_frames; }
   uint32_t width() const { return static_cast<uint32_t>(file_->canvas_width); }
   uint32_t height() const { return file_->canvas_height; }
-  // The frame time as a palette-video frame-rate word.
-  int32_t frame_rate() const { return file_->frame_time; }
+  // The frame time as a palette-video frame-rate word; 0 (no timing) for a raw frame
+  // file whose header gives no rate.
+  int32_t frame_rate() const { return untimed_ ? 0 : file_->frame_time; }
 
   // Reads the next frame; false with `error` set when it cannot be read.
   bool Next(std::string &error);
@@ -33,6 +34,7 @@ class PictureInput {
 
  private:
   GFile *file_;
+  bool untimed_ = false;
   std::vector<uint8_t> pixels_;
 };
 

@@ -152,6 +152,46 @@ TEST(GFileGet, EightBitOutputBuildsPalettesForTrueColour) {
   }
 }
 
+TEST(GFileGet, PaletteFileGivesThePaletteItsColours) {
+  const std::string dir = TempDir();
+  Picture flat = TrueColourPicture(16, 16, 3);
+  const uint8_t colours[2][3] = {{0, 0, 252}, {0, 252, 0}};  // blue, green, red: red and green
+  for (uint32_t i = 0; i < 256; ++i) std::memcpy(&flat.pixels[3 * i], colours[i % 2], 3);
+  WriteFile(dir + "/palette.png", WritePng(flat));
+  WriteFile(dir + "/photo.png", WritePng(TrueColourPicture(32, 16, 3)));
+  auto open = [&](const char *palette_file) {
+    return GFileOpen((dir + "/photo.png").c_str(), 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 2, 0,
+                     palette_file, nullptr, Collect);
+  };
+  Handle g(open((dir + "/palette.png").c_str()));
+  ASSERT_TRUE(g);
+  ASSERT_TRUE(Get(g.get()));
+  EXPECT_EQ(g->palette_changed, 1u);
+  bool red = false, green = false;
+  for (uint32_t i = 0; i < 256; ++i) {
+    const uint8_t *c = &g->palette[3 * i];
+    red = red || (c[0] >= 252 && c[1] == 0 && c[2] == 0);  // 6 bits a component, widened
+    green = green || (c[0] == 0 && c[1] >= 252 && c[2] == 0);
+  }
+  std::string shown;  // the entries in use, for a failure's message
+  for (uint32_t i = 0; i < 256; ++i) {
+    const uint8_t *c = &g->palette[3 * i];
+    if (c[0] | c[1] | c[2]) shown += std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + " ";
+  }
+  EXPECT_TRUE(red && green) << shown;
+  // Only the palette file's colours show, and the black of the entries it left unused.
+  for (uint32_t x = 0; x < 32; ++x) {
+    const uint8_t *c = &g->palette[3 * g->output_buffer[x]];
+    EXPECT_TRUE((c[0] >= 252 && c[1] == 0) || (c[0] == 0 && c[1] >= 252) || (c[0] | c[1] | c[2]) == 0) << x;
+  }
+  Handle missing(open((dir + "/none.png").c_str()));
+  ASSERT_TRUE(missing);
+  Messages().clear();
+  EXPECT_FALSE(Get(missing.get()));
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages().back(), "Error opening palette graphics file.");
+}
+
 TEST(GFileGet, ScaledStillIsResampledToTheCanvas) {
   const std::string dir = TempDir();
   WriteFile(dir + "/p.bmp", WriteBmp(TrueColourPicture(64, 48, 3), 24, false, false));

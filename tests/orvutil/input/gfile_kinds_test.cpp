@@ -87,6 +87,7 @@ TEST(GFileKinds, RealMovies) {
   };
   for (const Case &c : cases) {
     const std::string path = MediaFile(c.package, c.path);
+    const bool with_sound = c.type == GFILE_TYPE_AVI;  // the movie's PCM; the QuickTime one is MP3
     if (path.empty()) {
       std::printf("skipped: %s is not in the media cache (scripts/fetch-media)\n", c.package);
       continue;
@@ -101,12 +102,14 @@ TEST(GFileKinds, RealMovies) {
     EXPECT_EQ(g->source_width, c.width);
     EXPECT_EQ(g->scaled_width, 80u);
     EXPECT_EQ(g->input_frames, 5u);
+    EXPECT_EQ(g->has_sound != 0, with_sound) << path;
     uint64_t sum = 0;
     for (int i = 0; i < 5; ++i) {
       ASSERT_TRUE(Get(g.get()));
       for (uint32_t k = 0; k < g->output_pitch * g->canvas_height; ++k) sum += g->output_buffer[k];
     }
     EXPECT_GT(sum, 0u) << path;  // real pictures, not black
+    EXPECT_GT(g->frame_data_size, 0u) << path;
   }
 }
 
