@@ -24,8 +24,16 @@ bool AnyAtLeast(const Pending &pending, const ListEntry &e, uint32_t threshold) 
   return false;
 }
 
+// Counts the bits a writer would produce, for pricing a coding without making it.
+struct BitCounter {
+  uint32_t bits = 0;
+  void PutBit(uint32_t) { ++bits; }
+  void Put(uint32_t, unsigned n) { bits += n; }
+};
+
+template <typename Out>
 struct TransformWriter {
-  BitWriter &out;
+  Out &out;
   const Pending &pending;
   const std::array<bool, 64> &negative;
   Coefficients &coded;
@@ -100,9 +108,9 @@ struct ResidueWriter {
   }
 };
 
-}  // namespace
-
-void WriteCoefficients(BitWriter &out, const Coefficients &coef, uint32_t quantiser, Coefficients &coded) {
+// The planes and the list walk of a transform block, without the quantiser.
+template <typename Out>
+void WriteCoefficientList(Out &out, const Coefficients &coef, Coefficients &coded) {
   Pending pending{};
   std::array<bool, 64> negative{};
   uint32_t largest = 0;
@@ -118,7 +126,7 @@ void WriteCoefficients(BitWriter &out, const Coefficients &coef, uint32_t quanti
   out.Put(planes, kBitPlaneCountBits);
   CoefficientList list;
   list.StartTransform();
-  TransformWriter writer{out, pending, negative, coded};
+  TransformWriter<Out> writer{out, pending, negative, coded};
   for (uint32_t b = planes; b-- > 0;) {
     writer.plane = b;
     list.Walk(writer);
@@ -126,7 +134,19 @@ void WriteCoefficients(BitWriter &out, const Coefficients &coef, uint32_t quanti
     for (uint32_t k = 1; k < 64; ++k)
       if (coded[kScanOrder[k]] != 0) pending[k] = 0;
   }
+}
+
+}  // namespace
+
+void WriteCoefficients(BitWriter &out, const Coefficients &coef, uint32_t quantiser, Coefficients &coded) {
+  WriteCoefficientList(out, coef, coded);
   out.Put(quantiser, kQuantiserBits);
+}
+
+uint32_t CoefficientBits(const Coefficients &coef, Coefficients &coded) {
+  BitCounter counter;
+  WriteCoefficientList(counter, coef, coded);
+  return counter.bits;
 }
 
 void WriteResidue(BitWriter &out, const std::array<int32_t, 64> &residue, uint32_t max_uses,

@@ -1,0 +1,80 @@
+// Candidates from a block's own pixels.
+#include "zelm/encoder/candidate_sweeps.h"
+
+#include <algorithm>
+
+#include "zelm/encoder/forward_transform.h"
+#include "zelm/encoder/reduction.h"
+#include "zelm/encoder/two_colour.h"
+#include "zelm/format/coefficients.h"
+#include "zelm/format/scan_tables.h"
+
+namespace zelm::encoder {
+
+int32_t ErrorMeasure::FlatError(uint8_t colour) const {
+  Pixels flat;
+  flat.fill(colour);
+  return Error(flat);
+}
+
+bool AddFill(uint8_t colour, const Costs &costs, const ErrorMeasure &measure, CandidateList &list) {
+  const int32_t error = measure.FlatError(colour);
+  list.Add({costs[Cost::kColour], error, colour, static_cast<uint8_t>(BlockType::kFill)});
+  return error != 0;
+}
+
+void AddPattern(const Pixels &source, const Costs &costs, const ErrorMeasure &measure, CandidateList &list) {
+  const SortedBlock sorted = SortBlock(source.data());
+  if (sorted.s[0] == sorted.s[63]) return;
+  const TwoColours colours = BestSplit(sorted);
+  BlockCode code;
+  CodePattern(source, colours.lower, colours.upper, code);
+  list.Add({costs[Cost::kPattern] + 2 * costs[Cost::kColour], measure.Error(code.pixels),
+            static_cast<uint16_t>(colours.lower + 256 * colours.upper), static_cast<uint8_t>(BlockType::kPattern)});
+}
+
+void AddRunPasses(const Pixels &source, const Costs &costs, const ErrorMeasure &measure, CandidateList &list) {
+  const uint32_t pattern = ChooseScanPattern(source.data());
+  std::array<uint8_t, 64> along, flat;
+  AlongPattern(source.data(), pattern, along);
+  CandidateList passes;
+  RunLayout layout;
+  Pixels pixels;
+  for (uint32_t t = 0; t < kToleranceEnd;) {
+    const uint32_t next = FlattenRuns(along, t, flat);
+    LayOutRuns(flat, layout);
+    if (layout.runs <= kMaxRunsPerBlock) {
+      for (uint32_t i = 0; i < 64; ++i) pixels[kScanPatterns[pattern][i]] = flat[i];
+      passes.Add({RunEstimate(layout, costs) + static_cast<int32_t>(kPatternNumberBits) * kBitCost,
+                  measure.Error(pixels), static_cast<uint16_t>(pattern * 256 + t),
+                  static_cast<uint8_t>(BlockType::kRun)});
+    }
+    t = next;
+  }
+  ReduceToStaircase(passes);
+  for (const Candidate &c : passes.span()) list.Add(c);
+}
+
+void AddIntra(const Pixels &source, const Costs &costs, const ErrorMeasure &measure, CandidateList &list) {
+  BlockSamples samples, transformed;
+  std::copy(source.begin(), source.end(), samples.begin());
+  ForwardTransform(samples, transformed);
+  for (uint32_t q = 0; q < kQuantiserCount; ++q) {
+    Coefficients coef, coded;
+    if (!Quantise(transformed, kIntraQuant[q], coef)) break;
+    coef[0] = std::clamp(coef[0], 0, kMaxIntraDc);
+    const uint32_t bits = CoefficientBits(coef, coded);
+    BlockValues values;
+    InverseTransform(coded, kIntraDequant[q], values);
+    Pixels pixels;
+    PutBlock(values, pixels.data(), 8);
+    list.Add({costs[Cost::kIntraDc] + static_cast<int32_t>(bits + kQuantiserBits) * kBitCost, measure.Error(pixels),
+              static_cast<uint16_t>(q), static_cast<uint8_t>(BlockType::kIntra)});
+  }
+}
+
+void AddRaw(const Pixels &source, const Costs &costs, const ErrorMeasure &measure, CandidateList &list) {
+  list.Add({64 * costs[Cost::kColour], measure.Error(source), 0, static_cast<uint8_t>(BlockType::kRaw)});
+}
+
+}  // namespace zelm::encoder
