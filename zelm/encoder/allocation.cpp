@@ -27,7 +27,7 @@ void Allocate(std::span<const std::span<const Candidate>> lists, uint32_t budget
     const std::span<const Candidate> l = lists[i];
     const uint32_t at = chosen[i];
     if (at + 1u >= l.size()) return;
-    const int32_t dc = l[at + 1].cost - l[at].cost;
+    const double dc = static_cast<double>(l[at + 1].cost) - l[at].cost;
     const double de = static_cast<double>(l[at].error) - l[at + 1].error;
     heap.push_back({dc > 0 ? de / dc : de * 1e30, i});
     std::push_heap(heap.begin(), heap.end());
@@ -42,7 +42,7 @@ void Allocate(std::span<const std::span<const Candidate>> lists, uint32_t budget
     const uint32_t i = heap.back().list;
     heap.pop_back();
     const std::span<const Candidate> l = lists[i];
-    budget -= l[chosen[i] + 1u].cost - l[chosen[i]].cost;
+    budget -= int64_t{l[chosen[i] + 1u].cost} - l[chosen[i]].cost;
     ++chosen[i];
     queue_next(i);
   }

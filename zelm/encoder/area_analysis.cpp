@@ -72,8 +72,8 @@ void AnalyseArea(const PlaneInputs &plane, uint32_t x, uint32_t y, AreaChoices &
     AddRaw(half, costs, measure, list);
   }
   ReduceToStaircase(list);
-  Thin(list, kMaxAreaEntries);
-  const int32_t type_costs = 2 * costs[Cost::kBlockType] + costs[Cost::kSubBlockType];
+  Thin(list, kMaxAreaCandidates);
+  const auto type_costs = static_cast<uint32_t>(2 * costs[Cost::kBlockType] + costs[Cost::kSubBlockType]);
   for (uint32_t i = 0; i < list.size(); ++i) {
     area.entries[i] = list[i];
     area.entries[i].cost += type_costs;

@@ -13,11 +13,11 @@
 namespace zelm::encoder {
 
 // An area's list: the scaled codings (type = sub-block type), later joined by the
-// kKeepBlocks entry, in ascending cost; and the entry the merge chose.
+// kKeepFourBlocks entry, in ascending cost; and the entry the merge chose.
 struct AreaChoices {
   uint8_t count = 0;
   uint8_t chosen = 0;
-  std::array<Candidate, kMaxAreaEntries + 1> entries;
+  std::array<Candidate, kMaxAreaCandidates + 1> entries{};
 };
 
 // The half-resolution block of the area at (x, y): per 2x2 square the mean of its two

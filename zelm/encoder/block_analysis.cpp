@@ -43,8 +43,8 @@ void AddResidue(const BlockPixels &px, const Costs &costs, const BlockSad &measu
   SweepResidue(residue, [&](const ResidueStep &s) {
     for (int p = 0; p < 64; ++p) pixels[p] = static_cast<uint8_t>(px.prediction[p] + (*s.values)[p]);
     const int32_t error = measure.Error(pixels);
-    list.Add({costs[Cost::kMotion] + static_cast<int32_t>(s.bits + kMaskCountBits) * kBitCost, error,
-              static_cast<uint16_t>(s.uses - 1), static_cast<uint8_t>(BlockType::kResidue)});
+    list.Add(MakeCandidate(costs[Cost::kMotion] + static_cast<int32_t>(s.bits + kMaskCountBits) * kBitCost, error,
+              static_cast<uint16_t>(s.uses - 1), BlockType::kResidue));
     return error != 0;
   });
 }
@@ -62,19 +62,18 @@ void AddInter(const BlockPixels &px, const Costs &costs, const BlockSad &measure
     InverseTransform(coded, kInterDequant[q], values);
     Pixels pixels = px.prediction;
     AddBlock(values, pixels.data(), 8);
-    list.Add({costs[Cost::kInterDc] + costs[Cost::kMotion] + static_cast<int32_t>(bits + kQuantiserBits) * kBitCost,
-              measure.Error(pixels), static_cast<uint16_t>(q), static_cast<uint8_t>(BlockType::kInter)});
+    list.Add(MakeCandidate(costs[Cost::kInterDc] + costs[Cost::kMotion] + static_cast<int32_t>(bits + kQuantiserBits) * kBitCost,
+              measure.Error(pixels), static_cast<uint16_t>(q), BlockType::kInter));
     if (!ac) break;
   }
 }
 
-void Store(CandidateList &list, const Costs &costs, BlockChoices &block) {
-  for (Candidate &c : list.span()) c.cost += costs[Cost::kBlockType];
+void Store(CandidateList &list, const Costs &costs, BlockRecord &block) {
+  for (Candidate &c : list.span()) c.cost += static_cast<uint32_t>(costs[Cost::kBlockType]);
   ReduceBlockList(list);
-  block.count = static_cast<uint8_t>(list.size());
-  for (uint32_t i = 0; i < list.size(); ++i) block.entries[i] = list[i];
-  block.chosen = 0;
-  block.choice = block.entries[0];
+  block.candidate_count = static_cast<uint8_t>(list.size());
+  for (uint32_t i = 0; i < list.size(); ++i) block.candidates[i] = list[i];
+  Choose(block, 0);
 }
 
 // Everything a block offers when no early end applies, after skip and fill.
@@ -94,7 +93,7 @@ void GatherBlock(const PlaneInputs &plane, uint32_t x, uint32_t y, int32_t dx, i
   Copy8x8(plane.reference.At(ix + dx, iy + dy), plane.reference.pitch, out.prediction);
 }
 
-void AnalyseBlock(const PlaneInputs &plane, uint32_t x, uint32_t y, const SadKernels &sad, BlockChoices &block) {
+void AnalyseBlock(const PlaneInputs &plane, uint32_t x, uint32_t y, const SadKernels &sad, BlockRecord &block) {
   BlockPixels px;
   GatherBlock(plane, x, y, block.dx, block.dy, px);
   const BlockSad measure(px.source, sad);
@@ -102,7 +101,7 @@ void AnalyseBlock(const PlaneInputs &plane, uint32_t x, uint32_t y, const SadKer
   CandidateList list;
   if (plane.inter) {
     const int32_t skip_error = measure.Error(px.reference);
-    list.Add({0, skip_error, 0, static_cast<uint8_t>(BlockType::kSkip)});
+    list.Add(MakeCandidate(0, skip_error, 0, BlockType::kSkip));
     if (skip_error == 0) return Store(list, costs, block);
   }
   const SortedBlock sorted = SortBlock(px.source.data());
@@ -111,7 +110,7 @@ void AnalyseBlock(const PlaneInputs &plane, uint32_t x, uint32_t y, const SadKer
     if (plane.inter) {
       AddResidue(px, costs, measure, list);
       AddInter(px, costs, measure, list);
-      list.Add({costs[Cost::kMotion], measure.Error(px.prediction), 0, static_cast<uint8_t>(BlockType::kMotion)});
+      list.Add(MakeCandidate(costs[Cost::kMotion], measure.Error(px.prediction), 0, BlockType::kMotion));
     }
     AddRaw(px.source, costs, measure, list);
   }

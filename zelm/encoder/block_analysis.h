@@ -12,16 +12,6 @@
 
 namespace zelm::encoder {
 
-// One 8x8 block of a plane: its motion, its reduced list in ascending cost and the
-// entry the allocation chose.
-struct BlockChoices {
-  int8_t dx = 0, dy = 0;
-  uint8_t count = 0;
-  uint8_t chosen = 0;
-  std::array<Candidate, kMaxBlockEntries> entries;
-  Candidate choice{0, 0, 0, 0};
-};
-
 // What the analysis of one plane reads.
 struct PlaneInputs {
   PlaneView source;     // after the noise gate
@@ -37,7 +27,8 @@ struct BlockPixels {
 };
 void GatherBlock(const PlaneInputs &plane, uint32_t x, uint32_t y, int32_t dx, int32_t dy, BlockPixels &out);
 
-// The reduced list of one block; the block's motion must be set for inter frames.
-void AnalyseBlock(const PlaneInputs &plane, uint32_t x, uint32_t y, const SadKernels &sad, BlockChoices &block);
+// The reduced list of one block into its record, the cheapest entry chosen; the
+// block's motion must be set for inter frames.
+void AnalyseBlock(const PlaneInputs &plane, uint32_t x, uint32_t y, const SadKernels &sad, BlockRecord &block);
 
 }  // namespace zelm::encoder

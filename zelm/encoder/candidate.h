@@ -1,27 +1,29 @@
-// What the block analysis produces and the allocation chooses among: codings of one
-// block, each with its estimated cost (1/256 bit) and its error (sum of absolute
-// differences against the source).
+// Candidate lists as the analysis builds them before reduction, and the prices of
+// the coded values that make up a candidate's cost.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 
+#include "zelm/encoder/block_record.h"
+
 namespace zelm::encoder {
 
-struct Candidate {
-  int32_t cost;
-  int32_t error;
-  uint16_t parameter;
-  uint8_t type;  // a block type; for 16x16 areas the sub-block type or kKeepBlocks
-};
+// Builds a candidate from the analysis' signed arithmetic (costs and errors are never
+// negative).
+constexpr Candidate MakeCandidate(int32_t cost, int32_t error, uint32_t parameter, BlockType type) {
+  return {static_cast<uint32_t>(cost), static_cast<uint32_t>(error), static_cast<uint16_t>(parameter),
+          static_cast<uint8_t>(type)};
+}
 
-// Area candidate standing for the four 8x8 blocks keeping their own choices.
-inline constexpr uint8_t kKeepBlocks = 15;
-
-// Entries a reduced list keeps at most: 8x8 blocks, 16x16 areas.
-inline constexpr uint32_t kMaxBlockEntries = 32;
-inline constexpr uint32_t kMaxAreaEntries = 31;
+// The chosen entry of a block's record.
+inline void Choose(BlockRecord &record, uint8_t index) {
+  record.chosen_index = index;
+  const Candidate &c = record.candidates[index];
+  record.type = c.type, record.parameter = c.parameter, record.cost = c.cost, record.error = c.error;
+}
+inline Candidate ChoiceOf(const BlockRecord &r) { return {r.cost, r.error, r.parameter, r.type}; }
 
 // Everything one block can offer before reduction: skip, fill, pattern, the run
 // passes, sixteen intra and sixteen inter quantisers, up to 128 residue truncations,

@@ -19,7 +19,7 @@ int32_t ErrorMeasure::FlatError(uint8_t colour) const {
 
 bool AddFill(uint8_t colour, const Costs &costs, const ErrorMeasure &measure, CandidateList &list) {
   const int32_t error = measure.FlatError(colour);
-  list.Add({costs[Cost::kColour], error, colour, static_cast<uint8_t>(BlockType::kFill)});
+  list.Add(MakeCandidate(costs[Cost::kColour], error, colour, BlockType::kFill));
   return error != 0;
 }
 
@@ -29,8 +29,8 @@ void AddPattern(const Pixels &source, const Costs &costs, const ErrorMeasure &me
   const TwoColours colours = BestSplit(sorted);
   BlockCode code;
   CodePattern(source, colours.lower, colours.upper, code);
-  list.Add({costs[Cost::kPattern] + 2 * costs[Cost::kColour], measure.Error(code.pixels),
-            static_cast<uint16_t>(colours.lower + 256 * colours.upper), static_cast<uint8_t>(BlockType::kPattern)});
+  list.Add(MakeCandidate(costs[Cost::kPattern] + 2 * costs[Cost::kColour], measure.Error(code.pixels),
+            static_cast<uint16_t>(colours.lower + 256 * colours.upper), BlockType::kPattern));
 }
 
 void AddRunPasses(const Pixels &source, const Costs &costs, const ErrorMeasure &measure, CandidateList &list) {
@@ -45,9 +45,8 @@ void AddRunPasses(const Pixels &source, const Costs &costs, const ErrorMeasure &
     LayOutRuns(flat, layout);
     if (layout.runs <= kMaxRunsPerBlock) {
       for (uint32_t i = 0; i < 64; ++i) pixels[kScanPatterns[pattern][i]] = flat[i];
-      passes.Add({RunEstimate(layout, costs) + static_cast<int32_t>(kPatternNumberBits) * kBitCost,
-                  measure.Error(pixels), static_cast<uint16_t>(pattern * 256 + t),
-                  static_cast<uint8_t>(BlockType::kRun)});
+      passes.Add(MakeCandidate(RunEstimate(layout, costs) + static_cast<int32_t>(kPatternNumberBits) * kBitCost,
+                               measure.Error(pixels), pattern * 256 + t, BlockType::kRun));
     }
     t = next;
   }
@@ -68,13 +67,13 @@ void AddIntra(const Pixels &source, const Costs &costs, const ErrorMeasure &meas
     InverseTransform(coded, kIntraDequant[q], values);
     Pixels pixels;
     PutBlock(values, pixels.data(), 8);
-    list.Add({costs[Cost::kIntraDc] + static_cast<int32_t>(bits + kQuantiserBits) * kBitCost, measure.Error(pixels),
-              static_cast<uint16_t>(q), static_cast<uint8_t>(BlockType::kIntra)});
+    list.Add(MakeCandidate(costs[Cost::kIntraDc] + static_cast<int32_t>(bits + kQuantiserBits) * kBitCost,
+                           measure.Error(pixels), q, BlockType::kIntra));
   }
 }
 
 void AddRaw(const Pixels &source, const Costs &costs, const ErrorMeasure &measure, CandidateList &list) {
-  list.Add({64 * costs[Cost::kColour], measure.Error(source), 0, static_cast<uint8_t>(BlockType::kRaw)});
+  list.Add(MakeCandidate(64 * costs[Cost::kColour], measure.Error(source), 0, BlockType::kRaw));
 }
 
 }  // namespace zelm::encoder

@@ -16,7 +16,7 @@ void PlaneAnalysis::Reset(const PlaneInputs &inputs) {
   inputs_ = inputs;
   blocks_x_ = inputs.source.width / kBlockSize;
   blocks_y_ = inputs.source.height / kBlockSize;
-  blocks_.assign(size_t{blocks_x_} * blocks_y_, BlockChoices{});
+  blocks_.assign(size_t{blocks_x_} * blocks_y_, BlockRecord{});
   areas_.assign(size_t{areas_x()} * areas_y(), AreaChoices{});
 }
 
@@ -45,14 +45,13 @@ void PlaneAnalysis::AnalyseAreas(const ParallelFor &run) {
 void AllocateBlocks(std::span<PlaneAnalysis *const> planes, uint32_t budget_bytes) {
   std::vector<std::span<const Candidate>> lists;
   for (PlaneAnalysis *p : planes)
-    for (BlockChoices &b : p->blocks()) lists.emplace_back(b.entries.data(), b.count);
+    for (BlockRecord &b : p->blocks()) lists.emplace_back(b.candidates.data(), b.candidate_count);
   std::vector<uint8_t> chosen;
   Allocate(lists, budget_bytes, chosen);
   size_t i = 0;
   for (PlaneAnalysis *p : planes)
-    for (BlockChoices &b : p->blocks()) {
-      b.chosen = chosen[i++];
-      b.choice = b.entries[b.chosen];
+    for (BlockRecord &b : p->blocks()) {
+      Choose(b, chosen[i++]);
     }
 }
 
@@ -62,13 +61,13 @@ void MergeAreas(std::span<PlaneAnalysis *const> planes, uint32_t budget_bytes) {
   for (PlaneAnalysis *p : planes) {
     for (uint32_t by = 0; by < p->blocks_y(); ++by)
       for (uint32_t bx = 0; bx < p->blocks_x(); ++bx)
-        if (bx >= 2 * p->areas_x() || by >= 2 * p->areas_y()) outside += p->block(bx, by).choice.cost;
+        if (bx >= 2 * p->areas_x() || by >= 2 * p->areas_y()) outside += p->block(bx, by).cost;
     for (uint32_t ay = 0; ay < p->areas_y(); ++ay)
       for (uint32_t ax = 0; ax < p->areas_x(); ++ax) {
         AreaChoices &a = p->areas()[ay * p->areas_x() + ax];
-        Candidate keep{0, 0, 0, kKeepBlocks};
+        Candidate keep{0, 0, 0, kKeepFourBlocks};
         for (uint32_t k = 0; k < 4; ++k) {
-          const Candidate &c = p->block(2 * ax + k % 2, 2 * ay + k / 2).choice;
+          const BlockRecord &c = p->block(2 * ax + k % 2, 2 * ay + k / 2);
           keep.cost += c.cost;
           keep.error += c.error;
         }
@@ -76,7 +75,7 @@ void MergeAreas(std::span<PlaneAnalysis *const> planes, uint32_t budget_bytes) {
         for (uint32_t i = 0; i < a.count; ++i) list.Add(a.entries[i]);
         list.Add(keep);
         ReduceToHull(list);
-        a.count = static_cast<uint8_t>(std::min<uint32_t>(list.size(), kMaxAreaEntries + 1));
+        a.count = static_cast<uint8_t>(std::min<uint32_t>(list.size(), kMaxAreaCandidates + 1));
         for (uint32_t i = 0; i < a.count; ++i) a.entries[i] = list[i];
         lists.emplace_back(a.entries.data(), a.count);
       }
@@ -91,33 +90,36 @@ void MergeAreas(std::span<PlaneAnalysis *const> planes, uint32_t budget_bytes) {
         AreaChoices &a = p->areas()[ay * p->areas_x() + ax];
         a.chosen = chosen[i++];
         const Candidate &c = a.entries[a.chosen];
-        if (c.type == kKeepBlocks) continue;
-        const uint8_t scaled = static_cast<uint8_t>(BlockType::kScaled);
-        p->block(2 * ax, 2 * ay).choice = {c.cost, c.error, c.parameter, scaled};
-        p->block(2 * ax + 1, 2 * ay).choice = {0, 0, c.parameter, c.type};
-        p->block(2 * ax, 2 * ay + 1).choice = {0, 0, 0, scaled};
-        p->block(2 * ax + 1, 2 * ay + 1).choice = {0, 0, 0, scaled};
+        if (c.type == kKeepFourBlocks) continue;
+        const auto scaled = static_cast<uint8_t>(BlockType::kScaled);
+        auto set = [](BlockRecord &r, uint32_t cost, uint32_t error, uint16_t parameter, uint8_t type) {
+          r.type = type, r.parameter = parameter, r.cost = cost, r.error = error;
+        };
+        set(p->block(2 * ax, 2 * ay), c.cost, c.error, c.parameter, scaled);
+        set(p->block(2 * ax + 1, 2 * ay), 0, 0, c.parameter, c.type);
+        set(p->block(2 * ax, 2 * ay + 1), 0, 0, 0, scaled);
+        set(p->block(2 * ax + 1, 2 * ay + 1), 0, 0, 0, scaled);
       }
 }
 
 void CodeChosenBlock(const PlaneAnalysis &plane, uint32_t bx, uint32_t by, BlockCode &code) {
-  const BlockChoices &b = plane.block(bx, by);
+  const BlockRecord &b = plane.block(bx, by);
   const PlaneInputs &in = plane.inputs();
   BlockInputs inputs;
-  if (b.choice.type == static_cast<uint8_t>(BlockType::kScaled)) {
+  if (b.type == static_cast<uint8_t>(BlockType::kScaled)) {
     // The sub-block: the half-resolution area coded with the type the top-right
     // block carries.
-    const BlockChoices &right = plane.block(bx + 1, by);
+    const BlockRecord &right = plane.block(bx + 1, by);
     HalfResolution(in.source, bx * kBlockSize, by * kBlockSize, inputs.source);
-    CodeBlock(static_cast<BlockType>(right.choice.type), b.choice.parameter, inputs, code);
+    CodeBlock(static_cast<BlockType>(right.type), b.parameter, inputs, code);
     return;
   }
   BlockPixels px;
   GatherBlock(in, bx * kBlockSize, by * kBlockSize, b.dx, b.dy, px);
   inputs.source = px.source;
-  inputs.prediction = b.choice.type == static_cast<uint8_t>(BlockType::kSkip) ? px.reference : px.prediction;
+  inputs.prediction = b.type == static_cast<uint8_t>(BlockType::kSkip) ? px.reference : px.prediction;
   inputs.dx = b.dx, inputs.dy = b.dy;
-  CodeBlock(static_cast<BlockType>(b.choice.type), b.choice.parameter, inputs, code);
+  CodeBlock(static_cast<BlockType>(b.type), b.parameter, inputs, code);
 }
 
 }  // namespace zelm::encoder

@@ -34,16 +34,16 @@ class PlaneAnalysis {
   uint32_t blocks_y() const { return blocks_y_; }
   uint32_t areas_x() const { return blocks_x_ / 2; }
   uint32_t areas_y() const { return blocks_y_ / 2; }
-  BlockChoices &block(uint32_t bx, uint32_t by) { return blocks_[by * blocks_x_ + bx]; }
-  const BlockChoices &block(uint32_t bx, uint32_t by) const { return blocks_[by * blocks_x_ + bx]; }
-  std::vector<BlockChoices> &blocks() { return blocks_; }
+  BlockRecord &block(uint32_t bx, uint32_t by) { return blocks_[by * blocks_x_ + bx]; }
+  const BlockRecord &block(uint32_t bx, uint32_t by) const { return blocks_[by * blocks_x_ + bx]; }
+  std::vector<BlockRecord> &blocks() { return blocks_; }
   std::vector<AreaChoices> &areas() { return areas_; }
   const std::vector<AreaChoices> &areas() const { return areas_; }
 
  private:
   PlaneInputs inputs_{};
   uint32_t blocks_x_ = 0, blocks_y_ = 0;
-  std::vector<BlockChoices> blocks_;
+  std::vector<BlockRecord> blocks_;
   std::vector<AreaChoices> areas_;
 };
 

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "platform/message_box.h"
-#include "zelm/encoder/analysis_messages.h"
+#include "zelm/encoder/messages.h"
 
 namespace zelm::encoder {
 namespace {
@@ -24,7 +24,7 @@ uint32_t Cheapest(const CandidateList &list) {
 
 bool ReduceToHull(CandidateList &list) {
   if (list.size() == 0) return true;
-  int32_t least_error = list[0].error;
+  uint32_t least_error = list[0].error;
   for (const Candidate &c : list.span()) least_error = std::min(least_error, c.error);
   std::array<Candidate, kMaxRawEntries> kept;
   uint32_t n = 0;
@@ -34,11 +34,11 @@ bool ReduceToHull(CandidateList &list) {
     const Candidate &last = kept[n - 1];
     int32_t best = -1;
     double best_slope = 0;
-    int32_t best_step = 0;
+    uint32_t best_step = 0;
     for (uint32_t i = 0; i < list.size(); ++i) {
       const Candidate &c = list[i];
       if (c.cost <= last.cost || c.error >= last.error) continue;
-      const int32_t step = c.cost - last.cost;
+      const uint32_t step = c.cost - last.cost;
       const double slope = static_cast<double>(last.error - c.error) / step;
       if (best < 0 || slope > best_slope || (slope == best_slope && step < best_step)) {
         best = static_cast<int32_t>(i), best_slope = slope, best_step = step;
@@ -83,7 +83,7 @@ void ReduceToStaircase(CandidateList &list) {
 void Thin(CandidateList &list, uint32_t keep) {
   const uint32_t n = list.size();
   if (n <= keep) return;
-  std::array<Candidate, kMaxBlockEntries> kept;
+  std::array<Candidate, kMaxBlockCandidates> kept;
   for (uint32_t k = 0; k + 1 < keep; ++k) kept[k] = list[static_cast<uint32_t>(uint64_t{k} * (n - 1) / (keep - 1))];
   kept[keep - 1] = list[n - 1];
   for (uint32_t i = 0; i < keep; ++i) list[i] = kept[i];
@@ -92,8 +92,8 @@ void Thin(CandidateList &list, uint32_t keep) {
 
 void ReduceBlockList(CandidateList &list) {
   if (!ReduceToHull(list))
-    orv::platform::ShowMessageBox(kMsgBandwidthError, kErrorCaption, orv::platform::BoxIcon::kError);
-  Thin(list, kMaxBlockEntries);
+    orv::platform::ShowMessageBox(kBoxBandwidthError, kBoxCaption, orv::platform::BoxIcon::kError);
+  Thin(list, kMaxBlockCandidates);
 }
 
 }  // namespace zelm::encoder

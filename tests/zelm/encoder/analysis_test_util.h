@@ -106,13 +106,13 @@ inline std::vector<uint8_t> WritePlane(const PlaneAnalysis &plane, std::vector<u
   BlockCode code;
   for (uint32_t by = 0; by < plane.blocks_y(); ++by)
     for (uint32_t bx = 0; bx < plane.blocks_x(); ++bx) {
-      const BlockChoices &b = plane.block(bx, by);
-      if (b.choice.type == static_cast<uint8_t>(BlockType::kScaled)) {
+      const BlockRecord &b = plane.block(bx, by);
+      if (b.type == static_cast<uint8_t>(BlockType::kScaled)) {
         if (by % 2) {
           writer.ScaledAgain();
         } else {
           CodeChosenBlock(plane, bx, by, code);
-          writer.Scaled(static_cast<BlockType>(plane.block(bx + 1, by).choice.type));
+          writer.Scaled(static_cast<BlockType>(plane.block(bx + 1, by).type));
           Emit(writer, code);
           for (uint32_t y = 0; y < 16; ++y)
             for (uint32_t x = 0; x < 16; ++x)

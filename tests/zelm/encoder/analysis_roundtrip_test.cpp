@@ -24,7 +24,7 @@ void ExpectDecodesToReconstruction(const PlaneAnalysis &plane, const TestPlane &
   for (size_t i = 0; i < recon.size(); ++i) {
     const uint32_t x = static_cast<uint32_t>(i % reference.width), y = static_cast<uint32_t>(i / reference.width);
     ASSERT_EQ(decoded[i], recon[i]) << "pixel " << x << "," << y << " of a block coded as type "
-                                    << int(plane.block(x / 8, y / 8).choice.type);
+                                    << int(plane.block(x / 8, y / 8).type);
   }
   if (reconstruction) *reconstruction = recon;
 }
