@@ -2,45 +2,82 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <utility>
 
 #include "zelm/encoder/messages.h"
+#include "zelm/encoder/noise_gate.h"
 #include "zelm/encoder/workers.h"
 
 namespace zelm::encoder {
 namespace {
 
+constexpr std::array<const char *, kPlaneCount> kCompressStage{kStageCompressY, kStageCompressCr, kStageCompressCb,
+                                                              kStageCompressAlpha};
 constexpr std::array<const char *, kPlaneCount> kEncodeStage{kStageEncodeY, kStageEncodeCr, kStageEncodeCb,
                                                             kStageEncodeAlpha};
 
-// The analysis of one block. Every block is coded raw for now: the lossless end of the
-// coder, whatever the budget. The rate-distortion analysis replaces this with the
-// block's candidate list and the allocation's choice.
-void AnalyseBlock(BlockRecord &record) {
-  record.dx = record.dy = 0;
-  record.candidate_count = 1;
-  record.chosen_index = 0;
-  record.candidates[0] = Candidate{0, 0, 0, static_cast<uint8_t>(BlockType::kRaw)};
-  record.type = static_cast<uint8_t>(BlockType::kRaw);
-  record.parameter = 0;
-  record.cost = record.error = 0;
+// A stage message; a cancel asked for now takes effect after the frame.
+void Stage(ZelmMakeHandle *h, const char *message) {
+  h->progress_frame = -1;
+  if (Report(h, 1, message)) BlockOf(h)->state->cancel.store(1);
+}
+
+void OnWorkers(uint32_t count, const std::function<void(uint32_t)> &item) { RunParallel(count, item); }
+
+PlaneSpend SpendOf(const BundleCoder &b) {
+  auto of = [&](Bundle x) { return BundleSpend{b.chunk_bits(x), b.value_count(x)}; };
+  return {of(Bundle::kBlockTypes), of(Bundle::kSubBlockTypes), of(Bundle::kColours),  of(Bundle::kPatterns),
+          of(Bundle::kXOffsets),   of(Bundle::kYOffsets),      of(Bundle::kIntraDc),  of(Bundle::kInterDc),
+          of(Bundle::kRuns)};
 }
 
 }  // namespace
 
 bool CodeFramePlanes(ZelmMakeHandle *h, const FrameSlot &slot, uint32_t budget) {
   EncoderState &s = *BlockOf(h)->state;
-  (void)budget;  // raw blocks need no allocation; the analysis spends it
+  const bool first_of_file = h->frames_done == 0;
+  const bool inter = !slot.key && !first_of_file;
+  const SadKernels sad = BestSadKernels();
+  std::array<PlaneAnalysis *, kPlaneCount> planes{};
+  uint32_t count = 0;
+
+  // The 8x8 analysis of every plane (the motion search first in inter frames).
   for (uint32_t p = 0; p < kPlaneCount; ++p) {
     if (!s.Codes(p)) continue;
     const uint32_t w = s.PlaneWidth(p), ht = s.PlaneHeight(p);
-    const uint32_t blocks = (w / kBlockSize) * (ht / kBlockSize);
-    std::span<BlockRecord> records(s.records.data(), blocks);
-    RunParallel(blocks, [&](uint32_t k) { AnalyseBlock(records[k]); });
-    h->progress_frame = -1;
-    if (Report(h, 1, kEncodeStage[p])) s.cancel.store(1);
-    const PlaneFrame plane{slot.planes[p], slot.key ? nullptr : s.reference[p], s.reconstruction[p], w, ht};
-    if (!s.writer.Write(plane, records, s.packets[p])) return false;
+    const size_t size = size_t{w} * ht;
+    if (!first_of_file) NoiseGate({slot.planes[p], size}, {s.reference[p], size}, kNoiseThreshold[p]);
+    const PlaneView source{slot.planes[p], static_cast<int32_t>(w), w, ht};
+    const PlaneView reference{s.reference[p], static_cast<int32_t>(w), w, ht};
+    s.cost_models[p].EstimateColour(source, inter ? &reference : nullptr);
+    s.analysis[p].Reset({source, reference, inter, s.cost_models[p].costs()});
+    Stage(h, kCompressStage[p]);
+    s.analysis[p].SearchMotion(sad, OnWorkers);
+    s.analysis[p].AnalyseBlocks(sad, OnWorkers);
+    planes[count++] = &s.analysis[p];
+  }
+  // The 16x16 analysis; one message covers both chrominance planes.
+  for (uint32_t p = 0; p < kPlaneCount; ++p) {
+    if (!s.Codes(p)) continue;
+    if (p == kPlaneY) Stage(h, kStageHighY);
+    if (p == kPlaneCr) Stage(h, kStageHighCr);
+    if (p == kPlaneAlpha) Stage(h, kStageHighAlpha);
+    s.analysis[p].AnalyseAreas(OnWorkers);
+  }
+  const std::span<PlaneAnalysis *const> all(planes.data(), count);
+  Stage(h, kStageAllocating);
+  AllocateBlocks(all, budget);
+  Stage(h, kStageMerging);
+  MergeAreas(all, budget);
+
+  for (uint32_t p = 0; p < kPlaneCount; ++p) {
+    if (!s.Codes(p)) continue;
+    Stage(h, kEncodeStage[p]);
+    const uint32_t w = s.PlaneWidth(p), ht = s.PlaneHeight(p);
+    const PlaneFrame plane{slot.planes[p], inter ? s.reference[p] : nullptr, s.reconstruction[p], w, ht};
+    if (!s.writer.Write(plane, s.analysis[p].blocks(), s.packets[p])) return false;
+    s.cost_models[p].Record(SpendOf(s.writer.bundles()));
     std::swap(s.reference[p], s.reconstruction[p]);
   }
   return true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -99,6 +100,20 @@ inline int32_t Record(int32_t kind, ZelmMakeHandle *h, const char *message) {
   return h && kind == 1 && h->progress_frame == g_messages->cancel_at_frame ? 1 : 0;
 }
 
+// Frame sizes whose budget lets every block take its lossless coding.
+inline constexpr uint32_t kLossless = 0x100000;
+
+// Planes equal but for the noise gate: pixels of frames after the first may keep the
+// previous frame's value when that is within `tolerance`.
+inline ::testing::AssertionResult Within(const std::vector<uint8_t> &got, const std::vector<uint8_t> &want,
+                                         int tolerance) {
+  if (got.size() != want.size()) return ::testing::AssertionFailure() << "sizes differ";
+  for (size_t i = 0; i < got.size(); ++i)
+    if (std::abs(got[i] - want[i]) > tolerance)
+      return ::testing::AssertionFailure() << "pixel " << i << ": " << int(got[i]) << " for " << int(want[i]);
+  return ::testing::AssertionSuccess();
+}
+
 struct Options {
   uint32_t key_interval = 0;
   uint32_t format_code = 0;
@@ -117,7 +132,7 @@ inline uint32_t Encode(const std::string &path, const std::vector<Frame> &frames
   EXPECT_NE(h, nullptr);
   if (!h) return 0;
   for (size_t k = 0; k < frames.size(); ++k)
-    ZelmMakePutVideo(h, 0, 0, k < o.key_flags.size() ? o.key_flags[k] : 0, frames[k].pixels.data());
+    ZelmMakePutVideo(h, kLossless, kLossless, k < o.key_flags.size() ? o.key_flags[k] : 0, frames[k].pixels.data());
   return ZelmMakeClose(h, 0);
 }
 
