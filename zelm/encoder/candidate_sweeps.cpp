@@ -5,6 +5,7 @@
 
 #include "zelm/encoder/forward_transform.h"
 #include "zelm/encoder/reduction.h"
+#include "zelm/encoder/residue_sweep.h"
 #include "zelm/encoder/two_colour.h"
 #include "zelm/format/coefficients.h"
 #include "zelm/format/scan_tables.h"
@@ -74,6 +75,40 @@ void AddIntra(const Pixels &source, const Costs &costs, const ErrorMeasure &meas
 
 void AddRaw(const Pixels &source, const Costs &costs, const ErrorMeasure &measure, CandidateList &list) {
   list.Add(MakeCandidate(64 * costs[Cost::kColour], measure.Error(source), 0, BlockType::kRaw));
+}
+
+void AddResidue(const Pixels &source, const Pixels &prediction, const Costs &costs, const ErrorMeasure &measure,
+                CandidateList &list) {
+  std::array<int32_t, 64> residue;
+  for (int p = 0; p < 64; ++p) residue[p] = static_cast<int8_t>(static_cast<uint8_t>(source[p] - prediction[p]));
+  Pixels pixels;
+  SweepResidue(residue, [&](const ResidueStep &s) {
+    for (int p = 0; p < 64; ++p) pixels[p] = static_cast<uint8_t>(prediction[p] + (*s.values)[p]);
+    const int32_t error = measure.Error(pixels);
+    list.Add(MakeCandidate(costs[Cost::kMotion] + static_cast<int32_t>(s.bits + kMaskCountBits) * kBitCost, error,
+              static_cast<uint16_t>(s.uses - 1), BlockType::kResidue));
+    return error != 0;
+  });
+}
+
+void AddInter(const Pixels &source, const Pixels &prediction, const Costs &costs, const ErrorMeasure &measure,
+              CandidateList &list) {
+  BlockSamples samples, transformed;
+  for (int p = 0; p < 64; ++p) samples[p] = static_cast<int8_t>(static_cast<uint8_t>(source[p] - prediction[p]));
+  ForwardTransform(samples, transformed);
+  for (uint32_t q = 0; q < kQuantiserCount; ++q) {
+    Coefficients coef, coded;
+    const bool ac = Quantise(transformed, kInterQuant[q], coef);
+    coef[0] = std::clamp(coef[0], -kMaxInterDc, kMaxInterDc);
+    const uint32_t bits = CoefficientBits(coef, coded);
+    BlockValues values;
+    InverseTransform(coded, kInterDequant[q], values);
+    Pixels pixels = prediction;
+    AddBlock(values, pixels.data(), 8);
+    list.Add(MakeCandidate(costs[Cost::kInterDc] + costs[Cost::kMotion] + static_cast<int32_t>(bits + kQuantiserBits) * kBitCost,
+              measure.Error(pixels), static_cast<uint16_t>(q), BlockType::kInter));
+    if (!ac) break;
+  }
 }
 
 }  // namespace zelm::encoder

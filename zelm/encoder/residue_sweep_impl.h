@@ -44,7 +44,7 @@ struct ResidueCounter {
     ++bits;  // the sign
     values[kScanOrder[k]] = negative[k] ? -static_cast<int32_t>(mask) : static_cast<int32_t>(mask);
     nonzero[nonzero_count++] = k;
-    pending[k] &= mask - 1;
+    pending[k] &= mask - 1;  // what the refinements of later masks add
     return Use();
   }
   bool Refine() {
