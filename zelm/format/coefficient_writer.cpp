@@ -38,9 +38,17 @@ struct TransformWriter {
   const std::array<bool, 64> &negative;
   Coefficients &coded;
   uint32_t plane = 0;
+  uint64_t at_least = 0;  // bit k: pending[k] reaches this plane (fixed during a walk)
 
+  void StartPlane(uint32_t b) {
+    plane = b;
+    at_least = 0;
+    for (uint32_t k = 0; k < 64; ++k)
+      if (pending[k] >= (1u << b)) at_least |= uint64_t{1} << k;
+  }
   bool Significant(const ListEntry &e) {
-    const bool bit = AnyAtLeast(pending, e, 1u << plane);
+    const uint32_t span = kEntrySpan[static_cast<uint32_t>(e.mode)];
+    const bool bit = ((at_least >> e.index) & ((uint64_t{1} << span) - 1)) != 0;
     out.PutBit(bit);
     return bit;
   }
@@ -128,7 +136,7 @@ void WriteCoefficientList(Out &out, const Coefficients &coef, Coefficients &code
   list.StartTransform();
   TransformWriter<Out> writer{out, pending, negative, coded};
   for (uint32_t b = planes; b-- > 0;) {
-    writer.plane = b;
+    writer.StartPlane(b);
     list.Walk(writer);
     // Sent values drop out of later planes' decisions.
     for (uint32_t k = 1; k < 64; ++k)
