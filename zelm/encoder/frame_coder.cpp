@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -32,9 +33,7 @@ PlaneSpend SpendOf(const BundleCoder &b) {
           of(Bundle::kRuns)};
 }
 
-}  // namespace
-
-bool CodeFramePlanes(ZelmMakeHandle *h, const FrameSlot &slot, uint32_t budget) {
+bool CodePlanes(ZelmMakeHandle *h, const FrameSlot &slot, uint32_t budget) {
   EncoderState &s = *BlockOf(h)->state;
   const bool first_of_file = h->frames_done == 0;
   const bool inter = !slot.key && !first_of_file;
@@ -81,6 +80,18 @@ bool CodeFramePlanes(ZelmMakeHandle *h, const FrameSlot &slot, uint32_t budget) 
     std::swap(s.reference[p], s.reconstruction[p]);
   }
   return true;
+}
+
+}  // namespace
+
+bool CodeFramePlanes(ZelmMakeHandle *h, const FrameSlot &slot, uint32_t budget) {
+  // The per-frame work memory (block records, candidate lists) may not be had: the
+  // frame fails and the caller sets the error flag.
+  try {
+    return CodePlanes(h, slot, budget);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
 }
 
 }  // namespace zelm::encoder
