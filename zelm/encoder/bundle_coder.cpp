@@ -87,10 +87,15 @@ bool BundleCoder::Finish() {
     const auto end = static_cast<uint32_t>(values_[b].size());
     if (end > open_begin_[b]) chunks_[b].push_back({open_begin_[b], end});
     open_begin_[b] = end;
-    const uint32_t limit = (1u << CountBits(static_cast<Bundle>(b), plane_width_)) - 1;
+    // What the count field can say and what a reader holds of one chunk. Chunks close at
+    // row ends, so a row must never bring more values than a chunk takes (a concern only
+    // for run blocks of many short runs).
+    const auto bundle = static_cast<Bundle>(b);
+    const uint32_t limit = std::min((1u << CountBits(bundle, plane_width_)) - 1,
+                                    kChunkCloseValues + kBundleMultiplier[b] * BundleColumns(bundle, plane_width_));
     for (const Chunk &c : chunks_[b]) {
       if (c.end - c.begin > limit) return false;
-      CountChunk(static_cast<Bundle>(b), c, counts, last_high);
+      CountChunk(bundle, c, counts, last_high);
     }
   }
   for (uint32_t s = 0; s < kMapCount; ++s) {

@@ -1,5 +1,6 @@
 // ZelmMake: checks the request, creates the temporary file, carves every array of the
 // encoder from one allocation and writes the empty layout (header, track table, index).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>

@@ -18,11 +18,11 @@ namespace {
 std::atomic<uint32_t> max_threads{1};
 std::once_flag processors_queried;
 
-void WorkLoop(std::atomic<uint32_t> &next, uint32_t count, const std::function<void(uint32_t)> &item) {
+void WorkLoop(std::atomic<uint32_t> &next, uint32_t count, WorkItemFn item, void *context) {
   for (;;) {
     const uint32_t k = next.fetch_add(1, std::memory_order_relaxed);
     if (k >= count) return;
-    item(k);
+    item(context, k);
   }
 }
 
@@ -43,7 +43,7 @@ uint32_t SetMaxWorkerThreads(uint32_t maximum) {
   return max_threads.load();
 }
 
-void RunParallel(uint32_t count, const std::function<void(uint32_t)> &item, uint32_t threads) {
+void RunParallelItems(uint32_t count, WorkItemFn item, void *context, uint32_t threads) {
   if (threads == 0) threads = MaxWorkerThreads();
   threads = std::clamp(threads, 1u, kMaxWorkerThreads);
   std::atomic<uint32_t> next{0};
@@ -51,13 +51,13 @@ void RunParallel(uint32_t count, const std::function<void(uint32_t)> &item, uint
   uint32_t started = 0;
   for (uint32_t t = 1; t < threads && t < count; ++t) {
     try {
-      helpers[started] = std::thread(WorkLoop, std::ref(next), count, std::cref(item));
+      helpers[started] = std::thread(WorkLoop, std::ref(next), count, item, context);
       ++started;
     } catch (const std::system_error &) {
       break;  // the threads already running and the caller share the rest
     }
   }
-  WorkLoop(next, count, item);
+  WorkLoop(next, count, item, context);
   for (uint32_t t = 0; t < started; ++t) helpers[t].join();
 }
 

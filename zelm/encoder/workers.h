@@ -6,7 +6,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <type_traits>
 
 namespace zelm::encoder {
 
@@ -22,9 +22,19 @@ uint32_t MaxWorkerThreads();
 // Sets the maximum when `maximum` is 1..32; returns the previous maximum.
 uint32_t SetMaxWorkerThreads(uint32_t maximum);
 
-// Runs item(k) for every k < count on up to `threads` threads (0 = the library's
-// maximum), the calling thread among them; returns when all items are done. A thread
-// that cannot be started leaves its share to the others.
-void RunParallel(uint32_t count, const std::function<void(uint32_t)> &item, uint32_t threads = 0);
+// Runs item(context, k) for every k < count on up to `threads` threads (0 = the
+// library's maximum), the calling thread among them; returns when all items are done.
+// A thread that cannot be started leaves its share to the others.
+using WorkItemFn = void (*)(void *context, uint32_t item);
+void RunParallelItems(uint32_t count, WorkItemFn item, void *context, uint32_t threads);
+
+// The same for any callable taking the item number.
+template <typename F>
+void RunParallel(uint32_t count, F &&item, uint32_t threads = 0) {
+  using Callable = std::remove_reference_t<F>;
+  RunParallelItems(
+      count, [](void *context, uint32_t k) { (*static_cast<Callable *>(context))(k); },
+      const_cast<void *>(static_cast<const void *>(&item)), threads);
+}
 
 }  // namespace zelm::encoder
