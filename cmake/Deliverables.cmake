@@ -41,7 +41,7 @@ orv_shared_library(orvutil WHOLE ${ORVUTIL_PARTS}
                    VERSION_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/orvutil.map)
 
 set(ZELMMAKE_PARTS orv_filetimer orv_mem_hooks orv_platform orv_audio_common orv_audio_enc
-    orv_zelm_format orv_zelm_enc)
+    orv_zelm_format orv_zelm_analysis orv_zelm_enc)
 orv_shared_library(zelmmake WHOLE ${ZELMMAKE_PARTS}
                    VERSION_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/zelmmake.map)
 

@@ -11,6 +11,7 @@
 #include "audio/sample_convert.h"
 #include "platform/cpu_features.h"
 #include "taudio.h"
+#include "zelm/encoder/sad.h"
 
 namespace {
 
@@ -70,6 +71,21 @@ TEST(KernelTables, AudioNoiseTerms) {
     portable(a.data(), count, t, 1.0f / t, x.data());
     chosen(a.data(), count, t, 1.0f / t, y.data());
     ASSERT_EQ(std::memcmp(x.data(), y.data(), count * sizeof(float)), 0) << count;
+  }
+}
+
+TEST(KernelTables, CompressedVideoBlockSad) {
+  const auto chosen = zelm::encoder::SadKernelsFor(CpuFeaturesPresent());
+  const auto portable = zelm::encoder::SadKernelsFor(0);
+  std::mt19937 random(11);
+  std::vector<uint8_t> a(40 * 24), b(40 * 24);
+  for (int round = 0; round < 200; ++round) {
+    for (auto &v : a) v = static_cast<uint8_t>(random());
+    for (auto &v : b) v = static_cast<uint8_t>(round % 2 ? random() : a[&v - b.data()] + random() % 5);
+    const uint8_t *pa = a.data() + random() % 16, *pb = b.data() + random() % 16;
+    ASSERT_EQ(chosen.sad(pa, 40, pb, 24), portable.sad(pa, 40, pb, 24)) << round;
+    for (uint32_t limit : {0u, 1u, 100u, 1000u, 5000u, 20000u})
+      ASSERT_EQ(chosen.bounded(pa, 40, pb, 24, limit), portable.bounded(pa, 40, pb, 24, limit)) << round;
   }
 }
 

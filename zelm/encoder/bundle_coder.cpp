@@ -56,6 +56,7 @@ void BundleCoder::Begin(uint32_t plane_width, uint32_t block_rows) {
     chunks_[b].clear();
   }
   open_begin_.fill(0);
+  chunk_bits_.fill(0);
   row_starts_.clear();
   row_starts_.reserve(block_rows + 1);
   row_starts_.push_back({});
@@ -159,14 +160,17 @@ void BundleCoder::WriteRowChunks(BitSink &out, uint32_t row) {
     if (started_[b] && current_end_[b] > row_start) continue;  // the chunk read earlier still has values
     started_[b] = true;
     const auto bundle = static_cast<Bundle>(b);
+    const uint64_t before = out.bit_count();
     if (next_chunk_[b] == chunks_[b].size()) {
       out.Put(0, CountBits(bundle, plane_width_));
       finished_[b] = true;
+      chunk_bits_[b] += out.bit_count() - before;
       continue;
     }
     const Chunk &c = chunks_[b][next_chunk_[b]++];
     current_end_[b] = c.end;
     WriteChunk(out, bundle, c);
+    chunk_bits_[b] += out.bit_count() - before;
   }
 }
 

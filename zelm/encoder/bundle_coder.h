@@ -36,6 +36,11 @@ class BundleCoder {
 
   const MapChoice &map(MapSlot slot) const { return maps_[static_cast<uint32_t>(slot)]; }
 
+  // After the last row: the bits the bundle's chunks took (count fields included, the
+  // maps not) and the values it coded, which the cost model learns from.
+  uint64_t chunk_bits(Bundle b) const { return chunk_bits_[Index(b)]; }
+  uint32_t value_count(Bundle b) const { return static_cast<uint32_t>(values_[Index(b)].size()); }
+
  private:
   struct Chunk {
     uint32_t begin, end;
@@ -59,6 +64,7 @@ class BundleCoder {
   std::array<bool, kBundleCount> finished_{};
   std::array<bool, kBundleCount> started_{};
   uint32_t last_high_nibble_ = 0;
+  std::array<uint64_t, kBundleCount> chunk_bits_{};
 };
 
 }  // namespace zelm::encoder

@@ -11,6 +11,9 @@
 #include "zelm/encoder/audio_track.h"
 #include "zelm/encoder/bit_sink.h"
 #include "zelm/encoder/block_record.h"
+#include "zelm/encoder/cost_model.h"
+#include "zelm/encoder/frame_budget.h"
+#include "zelm/encoder/plane_analysis.h"
 #include "zelm/encoder/orv_allocator.h"
 #include "zelm/encoder/plane_writer.h"
 #include "zelm/format/container.h"
@@ -39,6 +42,7 @@ struct FrameSlot {
   std::array<uint8_t *, kPlaneCount> planes{};
   uint32_t target = 0, maximum = 0;
   bool key = false;
+  uint32_t complexity = 0;  // bytes of entropy, for sharing the budget (rate_control.h)
 };
 
 struct EncoderState {
@@ -71,11 +75,16 @@ struct EncoderState {
 
   std::array<uint8_t *, kPlaneCount> reference{};
   std::array<uint8_t *, kPlaneCount> reconstruction{};
-  // Per plane: its blocks' records and its own writer, so the planes can be written at
-  // once on the worker threads.
-  std::array<OrvVector<BlockRecord>, kPlaneCount> records;
+  // Per plane its own writer, so the planes can be written at once on the worker
+  // threads (the blocks' records are the analysis's).
   std::array<PlaneWriter, kPlaneCount> writers;
   std::array<BitSink, kPlaneCount> packets;
+  // Rate control and analysis: the running prices per plane, the budget carry, and
+  // the per-frame work of the analysis.
+  std::array<CostModel, kPlaneCount> cost_models{CostModel(PlaneKind::kY), CostModel(PlaneKind::kCr),
+                                                CostModel(PlaneKind::kCb), CostModel(PlaneKind::kAlpha)};
+  FrameBudget rate;
+  std::array<PlaneAnalysis, kPlaneCount> analysis;
 
   bool grey() const { return (video_flags & kVideoGrey) != 0; }
   bool alpha() const { return (video_flags & kVideoAlpha) != 0; }

@@ -8,6 +8,7 @@
 #include "zelm/encoder/encoder_state.h"
 #include "zelm/encoder/frame_coder.h"
 #include "zelm/encoder/messages.h"
+#include "zelm/encoder/rate_control.h"
 #include "zelm/encoder/workers.h"
 
 namespace zelm::encoder {
@@ -42,6 +43,16 @@ bool IsKeyFrame(EncoderState &s, bool requested) {
 
 void PutPacket(ORVFile *file, const BitSink &packet) {
   ORVFilePut(file, packet.words().data(), static_cast<uint32_t>(packet.words().size() * 4));
+}
+
+// The bytes of the frame's video packet: each plane packet, and the size fields in
+// front of the alpha and Y packets.
+uint32_t VideoBytes(const EncoderState &s) {
+  uint64_t bytes = 0;
+  for (uint32_t p = 0; p < kPlaneCount; ++p)
+    if (s.Codes(p)) bytes += s.packets[p].words().size() * 4;
+  bytes += 4 * (s.alpha() ? 2 : 1);
+  return static_cast<uint32_t>(bytes);
 }
 
 // The frame's record: an audio packet per track, then the video packet.
@@ -86,7 +97,7 @@ bool WriteOldestFrame(ZelmMakeHandle *h) {
 
   h->progress_frame = static_cast<int32_t>(f);
   if (Report(h, 1, kMsgCompressing)) s.cancel.store(1);
-  if (!CodeFramePlanes(h, slot, slot.target)) {
+  if (!CodeFramePlanes(h, slot, OldestFrameBudget(s))) {
     h->error = 1;
     return false;
   }
@@ -102,6 +113,8 @@ bool WriteOldestFrame(ZelmMakeHandle *h) {
   const bool written = coded && s.file->write_error == 0;
   if (written) h->frames_done = f + 1;
   ReleaseBusy(s);
+  // The first frame's audio preload is not charged to the video budget.
+  ChargeOldestFrame(s, f == 0 ? VideoBytes(s) : end - start);
   if (!written) {
     h->error = 1;
     return false;
@@ -121,6 +134,7 @@ void PutVideo(ZelmMakeHandle *h, uint32_t target, uint32_t maximum, uint32_t key
   slot.target = target;
   slot.maximum = maximum;
   slot.key = IsKeyFrame(s, key != 0);
+  NoteComplexity(s, slot, s.window_count ? &s.window[(s.window_first + s.window_count - 1) % s.batch] : nullptr);
   ++s.window_count;
   ++s.frames_put;
 

@@ -160,14 +160,7 @@ ZelmMakeHandle *Make(const char *output, const Request &r, uint32_t key_interval
     s.track_count = t + 1;
     tracks_open = tracks_open && s.tracks[t].Open(r.tracks[t], r.frames, num, den);
   }
-  bool reserved = tracks_open;
-  try {
-    for (uint32_t p = 0; p < kPlaneCount; ++p)
-      if (s.Codes(p)) s.records[p].resize(size_t{s.PlaneWidth(p) / kBlockSize} * (s.PlaneHeight(p) / kBlockSize));
-  } catch (const std::bad_alloc &) {
-    reserved = false;
-  }
-  if (!reserved) {
+  if (!tracks_open) {
     if (progress) progress(2, nullptr, kMsgOutOfMemory);
     Abandon(h, file, temp_name);
     return nullptr;

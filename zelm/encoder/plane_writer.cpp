@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "platform/message_box.h"
+#include "zelm/encoder/area_analysis.h"
 #include "zelm/encoder/messages.h"
+#include "zelm/format/coefficients.h"
 
 namespace zelm::encoder {
 namespace {
@@ -24,6 +26,12 @@ bool PlaneWriter::Write(const PlaneFrame &plane, std::span<const BlockRecord> bl
   for (uint32_t row = 0; row < rows; ++row) {
     for (uint32_t column = 0; column < columns; ++column) {
       const Block b{column * kBlockSize, row * kBlockSize, blocks[size_t{row} * columns + column]};
+      if (b.record.type == static_cast<uint8_t>(BlockType::kScaled)) {
+        // A scaled area covers this column and the next one.
+        if (column + 1 >= columns || !CollectScaled(b, blocks[size_t{row} * columns + column + 1])) return false;
+        ++column;
+        continue;
+      }
       if (!CollectBlock(b)) return false;
     }
     bundles_.EndRow();
@@ -55,13 +63,13 @@ bool PlaneWriter::CollectBlock(const Block &b) {
       return CollectPattern(b);
     case BlockType::kRaw:
       return CollectRaw(b);
-    case BlockType::kScaled:
     case BlockType::kRun:
     case BlockType::kResidue:
     case BlockType::kIntra:
     case BlockType::kInter:
-      // Chosen only by the full analysis, which brings their collect functions.
-      return false;
+      return CollectCoded(b);
+    case BlockType::kScaled:
+      return false;  // only as the left block of an area, handled by the row loop
   }
   orv::platform::ShowMessageBox(kBoxUnknownBlockType, kBoxCaption, orv::platform::BoxIcon::kError);
   return true;  // the block is left out
@@ -131,6 +139,114 @@ bool PlaneWriter::CollectRaw(const Block &b) {
     std::memcpy(to + r * plane_.width, row, kBlockSize);
   }
   return true;
+}
+
+bool PlaneWriter::Prediction(const Block &b, int32_t dx, int32_t dy, Pixels &out) const {
+  if (!plane_.reference || dx < -kMaxOffset || dx > kMaxOffset || dy < -kMaxOffset || dy > kMaxOffset) return false;
+  const int64_t x = int64_t{b.x} + dx, y = int64_t{b.y} + dy;
+  if (x < 0 || y < 0 || x + kBlockSize > plane_.width || y + kBlockSize > plane_.height) return false;
+  const uint8_t *from = plane_.reference + static_cast<size_t>(y) * plane_.width + static_cast<size_t>(x);
+  for (uint32_t r = 0; r < kBlockSize; ++r) std::memcpy(out.data() + r * kBlockSize, from + r * plane_.width, kBlockSize);
+  return true;
+}
+
+bool PlaneWriter::CollectCoded(const Block &b) {
+  const auto type = static_cast<BlockType>(b.record.type);
+  BlockInputs in;
+  const uint8_t *from = Source(b);
+  for (uint32_t r = 0; r < kBlockSize; ++r) std::memcpy(in.source.data() + r * kBlockSize, from + r * plane_.width, kBlockSize);
+  if (type == BlockType::kInter || type == BlockType::kResidue) {
+    in.dx = b.record.dx, in.dy = b.record.dy;
+    if (!Prediction(b, in.dx, in.dy, in.prediction)) return false;
+  }
+  PushType(type);
+  CodeBlock(type, b.record.parameter, in, code_);
+  Emit(b, code_, false);
+  return true;
+}
+
+bool PlaneWriter::CollectScaled(const Block &b, const BlockRecord &right) {
+  PushType(BlockType::kScaled);
+  if ((b.y / kBlockSize) % 2) return true;  // the odd row repeats the type only
+  if (b.y + 2 * kBlockSize > plane_.height) return false;
+  const auto sub = static_cast<BlockType>(right.type);
+  bundles_.Push(Bundle::kSubBlockTypes, static_cast<int32_t>(sub));
+  BlockInputs in;
+  HalfResolution({plane_.source, static_cast<int32_t>(plane_.width), plane_.width, plane_.height}, b.x, b.y, in.source);
+  switch (sub) {
+    case BlockType::kRun:
+    case BlockType::kIntra:
+    case BlockType::kFill:
+    case BlockType::kPattern:
+    case BlockType::kRaw:
+      CodeBlock(sub, b.record.parameter, in, code_);
+      Emit(b, code_, true);
+      return true;
+    default:
+      return false;  // a sub-block type that decodes nothing is never chosen
+  }
+}
+
+void PlaneWriter::Emit(const Block &b, const BlockCode &code, bool doubled) {
+  switch (code.type) {
+    case BlockType::kFill:
+    case BlockType::kRaw:
+      for (uint32_t i = 0; i < code.colour_count; ++i) bundles_.Push(Bundle::kColours, code.colours[i]);
+      break;
+    case BlockType::kPattern:
+      bundles_.Push(Bundle::kColours, code.colours[0]);
+      bundles_.Push(Bundle::kColours, code.colours[1]);
+      for (uint8_t row : code.pattern_rows) bundles_.Push(Bundle::kPatterns, row);
+      break;
+    case BlockType::kRun: {
+      side_bits_.Put(code.scan_pattern, kPatternNumberBits);
+      uint32_t colour = 0;
+      for (uint32_t i = 0; i < code.runs.count; ++i) {
+        const RunPiece &p = code.runs.pieces[i];
+        if (p.start == 63 && p.length == 1 && i + 1 == code.runs.count && p.single) {
+          bundles_.Push(Bundle::kColours, code.colours[colour++]);  // the closing colour
+          break;
+        }
+        bundles_.Push(Bundle::kRuns, p.length - 1);
+        side_bits_.PutBit(p.single);
+        for (uint32_t k = 0; k < (p.single ? 1u : p.length); ++k) bundles_.Push(Bundle::kColours, code.colours[colour++]);
+      }
+      break;
+    }
+    case BlockType::kIntra:
+    case BlockType::kInter: {
+      if (code.type == BlockType::kInter) {
+        bundles_.Push(Bundle::kXOffsets, code.dx);
+        bundles_.Push(Bundle::kYOffsets, code.dy);
+        bundles_.Push(Bundle::kInterDc, code.coefficients[0]);
+      } else {
+        bundles_.Push(Bundle::kIntraDc, code.coefficients[0]);
+      }
+      coefficient_bits_.Clear();
+      Coefficients coded;
+      WriteCoefficients(coefficient_bits_, code.coefficients, code.quantiser, coded);
+      side_bits_.Append(coefficient_bits_.bytes().data(), coefficient_bits_.bit_count());
+      break;
+    }
+    case BlockType::kResidue: {
+      bundles_.Push(Bundle::kXOffsets, code.dx);
+      bundles_.Push(Bundle::kYOffsets, code.dy);
+      coefficient_bits_.Clear();
+      std::array<int32_t, 64> coded;
+      WriteResidue(coefficient_bits_, code.residue, code.residue_uses, coded);
+      side_bits_.Append(coefficient_bits_.bytes().data(), coefficient_bits_.bit_count());
+      break;
+    }
+    default:
+      break;
+  }
+  uint8_t *to = Reconstructed(b);
+  if (!doubled) {
+    for (uint32_t r = 0; r < kBlockSize; ++r) std::memcpy(to + r * plane_.width, code.pixels.data() + r * kBlockSize, kBlockSize);
+    return;
+  }
+  for (uint32_t r = 0; r < 2 * kBlockSize; ++r)
+    for (uint32_t c = 0; c < 2 * kBlockSize; ++c) to[r * plane_.width + c] = code.pixels[(r / 2) * kBlockSize + c / 2];
 }
 
 }  // namespace zelm::encoder

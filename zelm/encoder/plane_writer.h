@@ -14,9 +14,11 @@
 #include <span>
 
 #include "zelm/encoder/bit_sink.h"
+#include "zelm/encoder/block_coding.h"
 #include "zelm/encoder/block_record.h"
 #include "zelm/encoder/bundle_coder.h"
 #include "zelm/encoder/orv_allocator.h"
+#include "zelm/format/bit_writer.h"
 
 namespace zelm::encoder {
 
@@ -35,6 +37,8 @@ class PlaneWriter {
   // coded (a chunk too long for its count field, a block that needs the reference in
   // a key frame, memory).
   bool Write(const PlaneFrame &plane, std::span<const BlockRecord> blocks, BitSink &out);
+  // The bundles of the plane last written.
+  const BundleCoder &bundles() const { return bundles_; }
 
  private:
   struct Block {
@@ -47,6 +51,16 @@ class PlaneWriter {
   bool CollectFill(const Block &b);
   bool CollectPattern(const Block &b);
   bool CollectRaw(const Block &b);
+  // Run, intra, inter and residue blocks, rebuilt from their parameters.
+  bool CollectCoded(const Block &b);
+  // The top-left block of a scaled area in an even row: the sub-block type and the
+  // half-resolution block, doubled; in an odd row only the type.
+  bool CollectScaled(const Block &b, const BlockRecord &right);
+  // The values and bits of a coding; its pixels go to the reconstruction, doubled both
+  // ways when `doubled`.
+  void Emit(const Block &b, const BlockCode &code, bool doubled);
+  // The reference block at the record's offsets, false when it leaves the plane.
+  bool Prediction(const Block &b, int32_t dx, int32_t dy, Pixels &out) const;
 
   void PushType(BlockType type) { bundles_.Push(Bundle::kBlockTypes, static_cast<int32_t>(type)); }
   // Copies the reference block at (x + dx, y + dy) into the reconstruction at (x, y).
@@ -57,6 +71,8 @@ class PlaneWriter {
   PlaneFrame plane_;
   BundleCoder bundles_;
   BitSink side_bits_;
+  zelm::BitWriter coefficient_bits_;  // one block's coefficients or residue
+  BlockCode code_;
   OrvVector<uint64_t> row_side_end_;
 };
 

@@ -26,6 +26,12 @@ class BitWriter {
     for (uint64_t i = 0; i < other.bits_; ++i) PutBit((other.bytes_[i / 8] >> (i % 8)) & 1);
   }
 
+  // Empties the writer, keeping its memory for the next use.
+  void Clear() {
+    bytes_.clear();
+    bits_ = 0;
+  }
+
   uint64_t bit_count() const { return bits_; }
   const std::vector<uint8_t> &bytes() const { return bytes_; }
 

@@ -24,15 +24,31 @@ bool AnyAtLeast(const Pending &pending, const ListEntry &e, uint32_t threshold) 
   return false;
 }
 
+// Counts the bits a writer would produce, for pricing a coding without making it.
+struct BitCounter {
+  uint32_t bits = 0;
+  void PutBit(uint32_t) { ++bits; }
+  void Put(uint32_t, unsigned n) { bits += n; }
+};
+
+template <typename Out>
 struct TransformWriter {
-  BitWriter &out;
+  Out &out;
   const Pending &pending;
   const std::array<bool, 64> &negative;
   Coefficients &coded;
   uint32_t plane = 0;
+  uint64_t at_least = 0;  // bit k: pending[k] reaches this plane (fixed during a walk)
 
+  void StartPlane(uint32_t b) {
+    plane = b;
+    at_least = 0;
+    for (uint32_t k = 0; k < 64; ++k)
+      if (pending[k] >= (1u << b)) at_least |= uint64_t{1} << k;
+  }
   bool Significant(const ListEntry &e) {
-    const bool bit = AnyAtLeast(pending, e, 1u << plane);
+    const uint32_t span = kEntrySpan[static_cast<uint32_t>(e.mode)];
+    const bool bit = ((at_least >> e.index) & ((uint64_t{1} << span) - 1)) != 0;
     out.PutBit(bit);
     return bit;
   }
@@ -100,9 +116,9 @@ struct ResidueWriter {
   }
 };
 
-}  // namespace
-
-void WriteCoefficients(BitWriter &out, const Coefficients &coef, uint32_t quantiser, Coefficients &coded) {
+// The planes and the list walk of a transform block, without the quantiser.
+template <typename Out>
+void WriteCoefficientList(Out &out, const Coefficients &coef, Coefficients &coded) {
   Pending pending{};
   std::array<bool, 64> negative{};
   uint32_t largest = 0;
@@ -118,15 +134,27 @@ void WriteCoefficients(BitWriter &out, const Coefficients &coef, uint32_t quanti
   out.Put(planes, kBitPlaneCountBits);
   CoefficientList list;
   list.StartTransform();
-  TransformWriter writer{out, pending, negative, coded};
+  TransformWriter<Out> writer{out, pending, negative, coded};
   for (uint32_t b = planes; b-- > 0;) {
-    writer.plane = b;
+    writer.StartPlane(b);
     list.Walk(writer);
     // Sent values drop out of later planes' decisions.
     for (uint32_t k = 1; k < 64; ++k)
       if (coded[kScanOrder[k]] != 0) pending[k] = 0;
   }
+}
+
+}  // namespace
+
+void WriteCoefficients(BitWriter &out, const Coefficients &coef, uint32_t quantiser, Coefficients &coded) {
+  WriteCoefficientList(out, coef, coded);
   out.Put(quantiser, kQuantiserBits);
+}
+
+uint32_t CoefficientBits(const Coefficients &coef, Coefficients &coded) {
+  BitCounter counter;
+  WriteCoefficientList(counter, coef, coded);
+  return counter.bits;
 }
 
 void WriteResidue(BitWriter &out, const std::array<int32_t, 64> &residue, uint32_t max_uses,

@@ -22,6 +22,9 @@ void ReadResidue(BitReader &in, std::array<int32_t, 64> &residue);
 // value it can; `coded` gets what a reader will see. Coefficients above 32767 in
 // magnitude are clamped to it.
 void WriteCoefficients(BitWriter &out, const Coefficients &coef, uint32_t quantiser, Coefficients &coded);
+// The length in bits of what WriteCoefficients writes before the quantiser (the
+// plane count included), with `coded` as it would be; for pricing a block.
+uint32_t CoefficientBits(const Coefficients &coef, Coefficients &coded);
 // Residue values are 8-bit signed. At most max_uses (1..128) uses are sent; the
 // remaining values read as 0.
 void WriteResidue(BitWriter &out, const std::array<int32_t, 64> &residue, uint32_t max_uses,

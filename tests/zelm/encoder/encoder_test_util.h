@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -28,6 +30,23 @@ inline Frame NoiseFrame(uint32_t w, uint32_t h, uint32_t seed) {
   std::mt19937 rng(seed);
   Frame f{w, h, std::vector<uint32_t>(size_t{w} * h)};
   for (auto &p : f.pixels) p = static_cast<uint32_t>(rng());
+  return f;
+}
+
+// Natural-looking frame k of a clip: gradients, edges and texture drifting a few
+// pixels a frame.
+inline Frame MovingFrame(uint32_t w, uint32_t h, uint32_t k) {
+  Frame f{w, h, std::vector<uint32_t>(size_t{w} * h)};
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const int sx = static_cast<int>(x) + 3 * static_cast<int>(k), sy = static_cast<int>(y) + static_cast<int>(k);
+      int r = 40 + (sx * 2 + sy) % 160, g = 60 + (sy * 3) % 150, b = 90 + ((sx / 12 + sy / 10) % 2) * 100;
+      if ((sx / 20 + sy / 14) % 4 == 0) r = 220, g = 200;
+      const int t = ((sx * 7) ^ (sy * 13)) % 9;
+      r = std::min(255, r + t), g = std::min(255, g + t);
+      f.pixels[size_t{y} * w + x] = 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+                                    static_cast<uint32_t>(b);
+    }
   return f;
 }
 
@@ -99,7 +118,22 @@ inline int32_t Record(int32_t kind, ZelmMakeHandle *h, const char *message) {
   return h && kind == 1 && h->progress_frame == g_messages->cancel_at_frame ? 1 : 0;
 }
 
+// Frame sizes whose budget lets every block take its lossless coding.
+inline constexpr uint32_t kLossless = 0x100000;
+
+// Planes equal but for the noise gate: pixels of frames after the first may keep the
+// previous frame's value when that is within `tolerance`.
+inline ::testing::AssertionResult Within(const std::vector<uint8_t> &got, const std::vector<uint8_t> &want,
+                                         int tolerance) {
+  if (got.size() != want.size()) return ::testing::AssertionFailure() << "sizes differ";
+  for (size_t i = 0; i < got.size(); ++i)
+    if (std::abs(got[i] - want[i]) > tolerance)
+      return ::testing::AssertionFailure() << "pixel " << i << ": " << int(got[i]) << " for " << int(want[i]);
+  return ::testing::AssertionSuccess();
+}
+
 struct Options {
+  uint32_t target = kLossless, maximum = kLossless;
   uint32_t key_interval = 0;
   uint32_t format_code = 0;
   uint32_t rate_num = 15, rate_den = 1;
@@ -117,7 +151,7 @@ inline uint32_t Encode(const std::string &path, const std::vector<Frame> &frames
   EXPECT_NE(h, nullptr);
   if (!h) return 0;
   for (size_t k = 0; k < frames.size(); ++k)
-    ZelmMakePutVideo(h, 0, 0, k < o.key_flags.size() ? o.key_flags[k] : 0, frames[k].pixels.data());
+    ZelmMakePutVideo(h, o.target, o.maximum, k < o.key_flags.size() ? o.key_flags[k] : 0, frames[k].pixels.data());
   return ZelmMakeClose(h, 0);
 }
 

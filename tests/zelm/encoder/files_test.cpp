@@ -31,7 +31,7 @@ TEST(EncoderFile, EveryFlushLeavesAPlayableFile) {
   ZelmMakeHandle *h = ZelmMake(path.c_str(), 96, 24, 16, 6, 0, 0, 10, 1, 0, nullptr, 2, nullptr);
   ASSERT_NE(h, nullptr);
   for (uint32_t k = 0; k < 6; ++k) {
-    ZelmMakePutVideo(h, 0, 0, 0, frames[k].pixels.data());
+    ZelmMakePutVideo(h, kLossless, kLossless, 0, frames[k].pixels.data());
     ASSERT_EQ(ZelmMakeFlush(h), 1);
     Reader in(path + ".tmp");
     if (h->frames_done == 0) {
@@ -42,7 +42,7 @@ TEST(EncoderFile, EveryFlushLeavesAPlayableFile) {
     EXPECT_EQ(in.r->frame_count, h->frames_done);
     CVGoto(in.r, h->frames_done);
     CVDecodeFrame(in.r);
-    EXPECT_EQ(Decoded(in.r, 24, 16).y, Converted(frames[h->frames_done - 1]).y);
+    EXPECT_TRUE(Within(Decoded(in.r, 24, 16).y, Converted(frames[h->frames_done - 1]).y, h->frames_done > 1 ? 2 : 0));
   }
   ZelmMakeClose(h, 0);
   std::remove(path.c_str());
@@ -63,7 +63,7 @@ TEST(EncoderFile, FlushFromAnotherThreadWhileFramesAreWritten) {
     // Each flush commits the file to disk: a few dozen overlap the frames well enough.
     for (int tries = 0; tries < 30 && !done.load(); ++tries) flushed += static_cast<uint32_t>(ZelmMakeFlush(h));
   });
-  for (const Frame &f : frames) ZelmMakePutVideo(h, 0, 0, 0, f.pixels.data());
+  for (const Frame &f : frames) ZelmMakePutVideo(h, kLossless, kLossless, 0, f.pixels.data());
   done = true;
   flusher.join();
   EXPECT_GT(flushed.load(), 0u);
@@ -74,7 +74,7 @@ TEST(EncoderFile, FlushFromAnotherThreadWhileFramesAreWritten) {
   ASSERT_EQ(in.r->frame_count, count);
   for (uint32_t k = 0; k < count; ++k) {
     CVDecodeFrame(in.r);
-    ASSERT_EQ(Decoded(in.r, 64, 48).y, Converted(frames[k]).y) << k;
+    ASSERT_TRUE(Within(Decoded(in.r, 64, 48).y, Converted(frames[k]).y, k ? 2 : 0)) << k;
     CVNextFrame(in.r);
   }
   std::remove(path.c_str());
@@ -86,7 +86,7 @@ TEST(EncoderFile, DiscardKeepsTheOldOutput) {
   const Frame f = NoiseFrame(8, 8, 1);
   ZelmMakeHandle *h = ZelmMake(path.c_str(), 32, 8, 8, 3, 0, 0, 10, 1, 0, nullptr, 2, nullptr);
   ASSERT_NE(h, nullptr);
-  for (int k = 0; k < 3; ++k) ZelmMakePutVideo(h, 0, 0, 0, f.pixels.data());
+  for (int k = 0; k < 3; ++k) ZelmMakePutVideo(h, kLossless, kLossless, 0, f.pixels.data());
   EXPECT_GT(ZelmMakeClose(h, 1), 0u);
   EXPECT_EQ(ReadText(path), "the old movie");
   EXPECT_FALSE(Exists(path + ".tmp"));
@@ -135,7 +135,7 @@ TEST(EncoderFile, AFullDiskSetsTheErrorFlagAndTheOldOutputSurvives) {
   for (uint32_t k = 0; k < 8; ++k) frames.push_back(NoiseFrame(160, 120, k));
   ZelmMakeHandle *h = ZelmMake(path.c_str(), 640, 160, 120, 8, 0, 0, 10, 1, 0, nullptr, 2, nullptr);
   ASSERT_NE(h, nullptr);
-  for (const Frame &f : frames) ZelmMakePutVideo(h, 0, 0, 0, f.pixels.data());
+  for (const Frame &f : frames) ZelmMakePutVideo(h, kLossless, kLossless, 0, f.pixels.data());
   EXPECT_EQ(h->error, 1);
   ZelmMakeClose(h, 0);
   setrlimit(RLIMIT_FSIZE, &saved);

@@ -1,0 +1,93 @@
+// Run blocks along scan patterns.
+#include "zelm/encoder/run_coding.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "zelm/format/scan_tables.h"
+
+namespace zelm::encoder {
+namespace {
+
+constexpr uint32_t kMaxRunLength = 16;
+
+uint8_t Median(const uint8_t *values, uint32_t n) {
+  std::array<uint8_t, kMaxRunLength> v;
+  std::copy(values, values + n, v.begin());
+  std::sort(v.begin(), v.begin() + n);
+  return n % 2 ? v[n / 2] : static_cast<uint8_t>((v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+}  // namespace
+
+uint32_t ChooseScanPattern(const uint8_t *pixels) {
+  uint32_t best = 0, best_score = ~0u;
+  for (uint32_t p = 0; p < kScanPatternCount; ++p) {
+    const auto &order = kScanPatterns[p];
+    uint32_t score = 1;
+    for (uint32_t i = 1; i < 64; ++i) {
+      const int d = pixels[order[i]] - pixels[order[i - 1]];
+      score += static_cast<uint32_t>(std::abs(d)) + (d != 0);
+    }
+    if (score < best_score) best_score = score, best = p;
+  }
+  return best;
+}
+
+void AlongPattern(const uint8_t *pixels, uint32_t pattern, std::array<uint8_t, 64> &along) {
+  for (uint32_t i = 0; i < 64; ++i) along[i] = pixels[kScanPatterns[pattern][i]];
+}
+
+uint32_t FlattenRuns(const std::array<uint8_t, 64> &along, uint32_t t, std::array<uint8_t, 64> &flat) {
+  uint32_t next = kToleranceEnd;
+  for (uint32_t i = 0; i < 64;) {
+    uint32_t lo = along[i], hi = along[i], j = i + 1;
+    for (; j < 64 && j - i < kMaxRunLength; ++j) {
+      const uint32_t nlo = std::min<uint32_t>(lo, along[j]), nhi = std::max<uint32_t>(hi, along[j]);
+      if (nhi - nlo > t) {
+        next = std::min(next, nhi - nlo);
+        break;
+      }
+      lo = nlo, hi = nhi;
+    }
+    std::fill(flat.begin() + i, flat.begin() + j, Median(along.data() + i, j - i));
+    i = j;
+  }
+  return next;
+}
+
+void LayOutRuns(const std::array<uint8_t, 64> &v, RunLayout &layout) {
+  layout.count = layout.runs = layout.colours = 0;
+  uint32_t i = 0;
+  while (i < 63) {
+    uint32_t j;
+    bool single;
+    if (v[i] != v[i + 1]) {
+      // Differing values, sent one colour each; a stretch reaching the last position
+      // takes it along unless the length limit stops it exactly there.
+      j = i + 1;
+      while (j < 63 && j < i + kMaxRunLength && v[j] != v[j + 1]) ++j;
+      if (j == 63 && i + kMaxRunLength != 63) j = 64;
+      single = false;
+    } else {
+      j = i + 1;
+      while (j < 64 && j < i + kMaxRunLength && v[j] == v[i]) ++j;
+      single = true;
+    }
+    layout.pieces[layout.count++] = {static_cast<uint8_t>(i), static_cast<uint8_t>(j - i), single};
+    ++layout.runs;
+    layout.colours += single ? 1 : j - i;
+    i = j;
+  }
+  if (i == 63) {
+    layout.pieces[layout.count++] = {63, 1, true};
+    ++layout.colours;
+  }
+}
+
+int32_t RunEstimate(const RunLayout &layout, const Costs &costs) {
+  return static_cast<int32_t>(layout.colours) * costs[Cost::kColour] +
+         static_cast<int32_t>(layout.runs) * (costs[Cost::kRunValue] + kBitCost);
+}
+
+}  // namespace zelm::encoder

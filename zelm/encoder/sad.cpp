@@ -1,0 +1,47 @@
+// Portable SAD kernels and the choice between them and the SIMD ones.
+#include "zelm/encoder/sad.h"
+
+#include <cstdlib>
+
+#include "platform/cpu_features.h"
+
+namespace zelm::encoder {
+namespace {
+
+inline uint32_t RowSad(const uint8_t *a, const uint8_t *b) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 8; ++i) sum += static_cast<uint32_t>(std::abs(a[i] - b[i]));
+  return sum;
+}
+
+}  // namespace
+
+uint32_t Sad8x8Portable(const uint8_t *a, int32_t pitch_a, const uint8_t *b, int32_t pitch_b) {
+  uint32_t sum = 0;
+  for (int r = 0; r < 8; ++r, a += pitch_a, b += pitch_b) sum += RowSad(a, b);
+  return sum;
+}
+
+uint32_t Sad8x8BoundedPortable(const uint8_t *a, int32_t pitch_a, const uint8_t *b, int32_t pitch_b,
+                               uint32_t limit) {
+  uint32_t sum = 0;
+  for (int r = 0; r < 8; ++r, a += pitch_a, b += pitch_b) {
+    sum += RowSad(a, b);
+    if (sum > limit) break;
+  }
+  return sum;
+}
+
+SadKernels SadKernelsFor(uint32_t cpu_features) {
+  SadKernels k{Sad8x8Portable, Sad8x8BoundedPortable};
+#if defined(__x86_64__) || defined(__i386__)
+  if (cpu_features & orv::platform::kCpuSse2) k = {Sad8x8Sse2, Sad8x8BoundedSse2};
+#else
+  (void)cpu_features;
+#endif
+  return k;
+}
+
+SadKernels BestSadKernels() { return SadKernelsFor(orv::platform::CpuFeatures()); }
+
+}  // namespace zelm::encoder

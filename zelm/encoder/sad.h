@@ -1,0 +1,35 @@
+// Sums of absolute differences of 8x8 blocks, eight bytes at a time: the error
+// measure of every candidate and the criterion of the motion search.
+#pragma once
+
+#include <cstdint>
+
+namespace zelm::encoder {
+
+// Rows `pitch` bytes apart; a block held as 64 bytes has pitch 8.
+using Sad8x8Fn = uint32_t (*)(const uint8_t *a, int32_t pitch_a, const uint8_t *b, int32_t pitch_b);
+// The same, summed row by row and given up as soon as the sum exceeds limit: the
+// result is then some value above limit.
+using Sad8x8BoundedFn = uint32_t (*)(const uint8_t *a, int32_t pitch_a, const uint8_t *b, int32_t pitch_b,
+                                     uint32_t limit);
+
+struct SadKernels {
+  Sad8x8Fn sad;
+  Sad8x8BoundedFn bounded;
+};
+
+// The portable kernels for features 0, SIMD ones for the processor features given;
+// all give identical results.
+SadKernels SadKernelsFor(uint32_t cpu_features);
+// For the features the process uses now.
+SadKernels BestSadKernels();
+
+uint32_t Sad8x8Portable(const uint8_t *a, int32_t pitch_a, const uint8_t *b, int32_t pitch_b);
+uint32_t Sad8x8BoundedPortable(const uint8_t *a, int32_t pitch_a, const uint8_t *b, int32_t pitch_b,
+                               uint32_t limit);
+#if defined(__x86_64__) || defined(__i386__)
+uint32_t Sad8x8Sse2(const uint8_t *a, int32_t pitch_a, const uint8_t *b, int32_t pitch_b);
+uint32_t Sad8x8BoundedSse2(const uint8_t *a, int32_t pitch_a, const uint8_t *b, int32_t pitch_b, uint32_t limit);
+#endif
+
+}  // namespace zelm::encoder
