@@ -9,6 +9,7 @@
 #include "player/movie_source.h"
 #include "player/player_texts.h"
 #include "platform/clock.h"
+#include "vexor.h"
 
 namespace orv::player {
 namespace {
@@ -23,8 +24,6 @@ constexpr int kMaxSleepMillis = 10;
 constexpr int kWaitCredit = 1;       // balance added when the decoder says wait
 constexpr int kIdleCredit = 5;       // ... when paused or without the focus
 constexpr int kLowestBalance = -100;
-
-constexpr uint32_t kMergedRectangles = 0;
 
 DisplayType RequestedType(uint32_t window_flags) {
   uint32_t v = window_flags & window_flag::kDisplayTypeMask;
@@ -86,39 +85,33 @@ void Playback::Run() {
 }
 
 bool Playback::PlayMovie(const MovieName &name, MovieEnd &end) {
-  VexSetReadSpeed(settings_.read_speed);
-  VexSetFrameRate(settings_.frame_rate);
-  OpenMovie movie;
-  if (!movie.Open(name, settings_.open_flags, settings_.extra_buffer)) {
+  std::unique_ptr<MovieSource> movie = OpenMovieSource(name, settings_);
+  if (!movie) {
     ShowError("Error opening file: ", DisplayName(name), ".");
-    return false;
+    // A damaged compressed-video movie is passed over; the list goes on.
+    end = MovieEnd::kNext;
+    return IsCompressedVideo(name);
   }
+  // A single movie plays its rounds without a break; in a list each play is one.
+  movie->SetRounds(movies_.size() == 1 && loops_left_ > 0 ? loops_left_ : movies_.size() == 1 ? kEndless : 1);
   movie_opened_ = true;
   // A display resolution asked for: the screen takes that mode for the playback, or
   // stays as it is where the display has no such mode.
   if (const auto size = DisplayResolutionSize(settings_.display_resolution)) window_.EnterDisplayMode(*size);
   if (observer_.movie_opened) observer_.movie_opened(name);
-  Vex &vex = *movie.vex();
-  if (!PrepareDisplay(vex)) {
+  if (!PrepareDisplay(*movie)) {
     display_failed_ = true;
     ShowError("Error opening graphics buffer.");
     return false;
   }
-  if (!settings_.sound_only) {
-    int left = (display_->width() - static_cast<int>(vex.Header.Width)) / 2;
-    int top = (display_->height() - static_cast<int>(vex.Header.Height)) / 2;
-    VexToBuffer(&vex, left, top, display_->pitch(), static_cast<uint32_t>(display_->height()), display_->bits(),
-                display_->bottom_up() ? VEX_TARGET_BOTTOM_UP : 0);
-  }
+  AttachBuffer(*movie);
   paused_ = step_ = false;
   sound_on_ = true;
   off_for_focus_ = false;
-  end = PlayFrames(vex);
+  end = PlayFrames(*movie);
 
   SummaryFigures figures;
-  VexGetSummary(&vex, &figures.summary);
-  figures.highest_rate = vex.HighestRate;
-  figures.highest_rate_frame = vex.HighestRateFrame;
+  movie->FillSummary(figures);
   figures.screen_colors = display_->ScreenColors();
   figures.display_blitter = display_->Description();
   summary_ = figures;
@@ -139,8 +132,9 @@ Extent Playback::OutputSize(int movie_width, int movie_height) const {
           Stretched(settings_.stretch_height, movie_height, screen_h)};
 }
 
-DisplayRequest Playback::RequestFor(int width, int height) const {
+DisplayRequest Playback::RequestFor(int width, int height, bool true_colour) const {
   DisplayRequest r;
+  r.true_colour = true_colour;
   r.type = RequestedType(settings_.window_flags);
   r.no_direct_draw = (settings_.window_flags & window_flag::kNoDirectDraw) == window_flag::kNoDirectDraw;
   r.smoothing = (settings_.window_flags & window_flag::kSmoothing) != 0;
@@ -161,11 +155,12 @@ DisplayRequest Playback::RequestFor(int width, int height) const {
   return r;
 }
 
-bool Playback::PrepareDisplay(const Vex &vex) {
-  int width = settings_.sound_only ? kSoundOnlyWidth : static_cast<int>(vex.Header.Width);
-  int height = settings_.sound_only ? kSoundOnlyHeight : static_cast<int>(vex.Header.Height);
-  DisplayRequest request = RequestFor(width, height);
-  if (display_ && display_->Fits(width, height) && display_->output_width() == request.output_width &&
+bool Playback::PrepareDisplay(const MovieSource &movie) {
+  int width = settings_.sound_only ? kSoundOnlyWidth : movie.width();
+  int height = settings_.sound_only ? kSoundOnlyHeight : movie.height();
+  DisplayRequest request = RequestFor(width, height, !settings_.sound_only && movie.true_colour());
+  if (display_ && display_->Fits(width, height) && display_->true_colour() == request.true_colour &&
+      display_->output_width() == request.output_width &&
       display_->output_height() == request.output_height) {
     if (!(settings_.window_flags & window_flag::kKeepBuffer)) display_->Clear(0);
     return true;
@@ -183,58 +178,58 @@ bool Playback::PrepareDisplay(const Vex &vex) {
   return true;
 }
 
-Playback::MovieEnd Playback::PlayFrames(Vex &vex) {
-  const uint32_t last = vex.Header.FrameCount ? vex.Header.FrameCount - 1 : 0;
+Playback::MovieEnd Playback::PlayFrames(MovieSource &movie) {
+  const uint32_t last = movie.frame_count() ? movie.frame_count() - 1 : 0;
   for (;;) {
-    if (vex.PaletteChanged && !settings_.sound_only) display_->SetPalette(vex.Palette);
+    const uint8_t *palette = movie.ChangedPalette();
+    if (palette && !settings_.sound_only) display_->SetPalette(palette);
     if (settings_.differences_only && !settings_.sound_only) {
       display_->Clear(0);
       display_->Repaint();
     }
-    VexDecodeFrame(&vex);
-    ShowFrame(vex);
+    movie.DecodeFrame();
+    ShowFrame(movie);
     if (settings_.frame_counter)
-      window_.SetCaption(std::string(kFrameCaptionPrefix) + std::to_string(vex.CurrentFrame + 1));
+      window_.SetCaption(std::string(kFrameCaptionPrefix) + std::to_string(movie.current_frame() + 1));
 
     bool finished = false;
-    if (vex.CurrentFrame != last) {
-      VexAdvance(&vex);
+    if (movie.current_frame() != last) {
+      movie.Advance();
     } else if (movies_.size() == 1) {
       if (CountDownLoop(loops_left_)) {
-        VexAdvance(&vex);
+        movie.Advance();
       } else {
         finished = true;
       }
     } else {
       finished = true;
     }
-    MovieEnd end = Wait(vex);
+    MovieEnd end = Wait(movie);
     if (end != MovieEnd::kFinished) return end;
     if (finished) return MovieEnd::kFinished;
   }
 }
 
-void Playback::ShowFrame(Vex &vex) {
+void Playback::ShowFrame(MovieSource &movie) {
   if (settings_.sound_only) {
-    DrawProgressBar(vex);
+    DrawProgressBar(movie);
   } else {
-    while (VexNextRect(&vex, kMergedRectangles))
-      display_->Copy({vex.RectX, vex.RectY, vex.RectWidth, vex.RectHeight});
+    movie.CopyToDisplay(*display_);
     display_->Show();
   }
-  if (observer_.frame_shown) observer_.frame_shown(vex);
+  if (observer_.frame_shown) observer_.frame_shown(movie);
 }
 
-void Playback::DrawProgressBar(const Vex &vex) {
-  uint32_t frames = std::max<uint32_t>(vex.Header.FrameCount, 1);
+void Playback::DrawProgressBar(const MovieSource &movie) {
+  uint32_t frames = std::max<uint32_t>(movie.frame_count(), 1);
   int width = display_->width();
-  int lit = static_cast<uint8_t>(uint64_t{vex.CurrentFrame} * static_cast<uint32_t>(width) / frames + 1);
+  int lit = static_cast<uint8_t>(uint64_t{movie.current_frame()} * static_cast<uint32_t>(width) / frames + 1);
   uint8_t *line = display_->bits();
   for (int x = 0; x < width; ++x) line[x] = x < lit ? kProgressIndex : 0;
   display_->Repaint();
 }
 
-Playback::MovieEnd Playback::HandleKey(uint8_t code, Vex &vex) {
+Playback::MovieEnd Playback::HandleKey(uint8_t code, MovieSource &movie) {
   const uint32_t disabled = settings_.disabled_controls;
   switch (code) {
     case key::kEnter:
@@ -248,10 +243,10 @@ Playback::MovieEnd Playback::HandleKey(uint8_t code, Vex &vex) {
       if (!(disabled & control::kPause)) {
         paused_ = !paused_;
         if (paused_) {
-          VexSetSound(&vex, 0);
+          movie.SetSound(false);
           sound_on_ = false;
         } else if (!off_for_focus_) {
-          sound_on_ = VexSetSound(&vex, 1) != 0;  // a failed resume keeps the sound off
+          sound_on_ = movie.SetSound(true);  // a failed resume keeps the sound off
         }
       }
       break;
@@ -263,18 +258,18 @@ Playback::MovieEnd Playback::HandleKey(uint8_t code, Vex &vex) {
   return MovieEnd::kFinished;
 }
 
-Playback::MovieEnd Playback::Wait(Vex &vex) {
+Playback::MovieEnd Playback::Wait(MovieSource &movie) {
   for (;;) {
     if (ClosingMovieClicked()) return MovieEnd::kNext;
     const bool key_waiting = window_.KeyWaiting();
     if (window_.TerminateRequested()) return MovieEnd::kTerminate;
     if (key_waiting) {
-      MovieEnd end = HandleKey(window_.TakeKey(), vex);
+      MovieEnd end = HandleKey(window_.TakeKey(), movie);
       if (end != MovieEnd::kFinished) return end;
     }
     const bool focused = window_.HasFocus() || settings_.play_without_focus;
-    FollowFocus(vex, focused);
-    const bool wait = VexWait(&vex) != 0;
+    FollowFocus(movie, focused);
+    const bool wait = movie.Wait();
     if (wait) sleep_balance_ += kWaitCredit;
     if (!focused || paused_) sleep_balance_ += kIdleCredit;
     if (sleep_balance_ > 0) {
@@ -290,14 +285,14 @@ Playback::MovieEnd Playback::Wait(Vex &vex) {
   return MovieEnd::kFinished;
 }
 
-void Playback::FollowFocus(Vex &vex, bool focused) {
+void Playback::FollowFocus(MovieSource &movie, bool focused) {
   if (focused) {
     if (off_for_focus_) {
       off_for_focus_ = false;
-      if (!paused_) sound_on_ = VexSetSound(&vex, 1) != 0;
+      if (!paused_) sound_on_ = movie.SetSound(true);
     }
   } else if (sound_on_) {
-    VexSetSound(&vex, 0);
+    movie.SetSound(false);
     sound_on_ = false;
     off_for_focus_ = true;
   }

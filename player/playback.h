@@ -1,5 +1,6 @@
 // The playback loop: every movie of the list in turn, frame by frame, paced by the
-// decoder, with the keys, the focus, looping and the summary.
+// movie (its sound or the clock), with the keys, the focus, looping and the summary.
+// Palette-video and compressed-video movies play through the same loop.
 #pragma once
 
 #include <functional>
@@ -11,18 +12,18 @@
 #include "player/closing/closing_movie.h"
 #include "player/display/display.h"
 #include "player/file_list.h"
+#include "player/movie_source.h"
 #include "player/player_window.h"
 #include "player/settings.h"
 #include "player/sound/sound_output.h"
 #include "player/summary.h"
-#include "vexor.h"
 
 namespace orv::player {
 
 // What the loop did, for whoever watches (tests, a host).
 struct PlaybackObserver {
   std::function<void(const MovieName &)> movie_opened;
-  std::function<void(const Vex &)> frame_shown;
+  std::function<void(const MovieSource &)> frame_shown;
   std::function<void()> closing_movie_opened;
 };
 
@@ -48,25 +49,26 @@ class Playback {
   // kTerminate: a terminal signal; the list ends without the closing movie.
   enum class MovieEnd { kFinished, kNext, kQuit, kTerminate };
 
+  // False when the list stops here.
   bool PlayMovie(const MovieName &name, MovieEnd &end);
-  bool PrepareDisplay(const Vex &vex);
+  bool PrepareDisplay(const MovieSource &movie);
   Extent OutputSize(int movie_width, int movie_height) const;
-  DisplayRequest RequestFor(int width, int height) const;
-  MovieEnd PlayFrames(Vex &vex);
+  DisplayRequest RequestFor(int width, int height, bool true_colour) const;
+  MovieEnd PlayFrames(MovieSource &movie);
   // The closing movie (playback_closing.cpp).
   void PlayClosingMovie();
   void PrepareClosingMovie();
-  void AttachBuffer(Vex &vex);
+  void AttachBuffer(MovieSource &movie);
   // In the wait loop: true when the closing movie is to end now.
   bool ClosingMovieClicked();
   bool ClosingMovieTimeUp() const;
-  void ShowFrame(Vex &vex);
-  void DrawProgressBar(const Vex &vex);
+  void ShowFrame(MovieSource &movie);
+  void DrawProgressBar(const MovieSource &movie);
   // The wait loop after a frame; kFinished means go on with the next frame.
-  MovieEnd Wait(Vex &vex);
-  MovieEnd HandleKey(uint8_t code, Vex &vex);
+  MovieEnd Wait(MovieSource &movie);
+  MovieEnd HandleKey(uint8_t code, MovieSource &movie);
   // Sound off while the window has no focus, back on when it returns.
-  void FollowFocus(Vex &vex, bool focused);
+  void FollowFocus(MovieSource &movie, bool focused);
 
   Settings settings_;
   std::vector<MovieName> movies_;

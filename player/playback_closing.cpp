@@ -28,35 +28,28 @@ void Playback::PrepareClosingMovie() {
   settings_.open_flags |= open_flag::kNormalLines;
 }
 
-void Playback::AttachBuffer(Vex &vex) {
-  if (settings_.sound_only) return;
-  int left = (display_->width() - static_cast<int>(vex.Header.Width)) / 2;
-  int top = (display_->height() - static_cast<int>(vex.Header.Height)) / 2;
-  VexToBuffer(&vex, left, top, display_->pitch(), static_cast<uint32_t>(display_->height()), display_->bits(),
-              display_->bottom_up() ? VEX_TARGET_BOTTOM_UP : 0);
+void Playback::AttachBuffer(MovieSource &movie) {
+  if (!settings_.sound_only) movie.Attach(*display_);
 }
 
 void Playback::PlayClosingMovie() {
   closing_played_ = true;
   PrepareClosingMovie();
-  VexSetReadSpeed(settings_.read_speed);
-  VexSetFrameRate(settings_.frame_rate);
-  OpenMovie movie;
-  if (!movie.OpenImage(closing_->image, settings_.open_flags, settings_.extra_buffer)) {
+  std::unique_ptr<MovieSource> movie = OpenMovieImage(closing_->image, settings_);
+  if (!movie) {
     ShowError("Error opening file: ", kClosingMovieName, ".");
     return;
   }
   closing_deadline_ns_ = platform::MonotonicNanos() + kClosingDisplayMillis * 1'000'000ULL;
   if (observer_.closing_movie_opened) observer_.closing_movie_opened();
-  Vex &vex = *movie.vex();
-  if (!PrepareDisplay(vex)) {
+  if (!PrepareDisplay(*movie)) {
     ShowError("Error opening graphics buffer.");
     return;
   }
-  AttachBuffer(vex);
+  AttachBuffer(*movie);
   clicks_seen_ = window_.left_clicks();
   in_closing_ = true;
-  PlayFrames(vex);  // no summary is taken from it
+  PlayFrames(*movie);  // no summary is taken from it
   in_closing_ = false;
 }
 
