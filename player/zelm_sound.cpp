@@ -130,9 +130,20 @@ bool ZelmSound::DecodeOneFrame() {
     const uint32_t free = static_cast<uint32_t>(t->ring.size()) - t->out.pending.load(std::memory_order_acquire);
     if (free < t->frame.size()) return false;
   }
-  if (reader_->frame == 1) play_starts_.push_back(tracks_.front()->written);
+  if (reader_->frame == 1) {
+    play_starts_.push_back(tracks_.front()->written);
+    // Each play sounds as the track decodes from its start: the decoder's overlap
+    // with the end of the last play is not carried over.
+    if (decoded_frames_ > 0) {
+      for (auto &t : tracks_) {
+        CVTrackClose(t->decoder);
+        t->decoder = CVTrackOpen(reader_, static_cast<uint32_t>(t->out.index));
+      }
+    }
+  }
   for (auto &t : tracks_) {
-    uint32_t n = std::min<uint32_t>(CVTrackDecode(t->decoder, t->frame.data()), static_cast<uint32_t>(t->frame.size()));
+    uint32_t n = t->decoder ? CVTrackDecode(t->decoder, t->frame.data()) : 0;
+    n = std::min(n, static_cast<uint32_t>(t->frame.size()));
     n -= n % t->out.frame_bytes();
     Write(*t, t->frame.data(), n);
   }
