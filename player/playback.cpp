@@ -87,7 +87,7 @@ void Playback::Run() {
 bool Playback::PlayMovie(const MovieName &name, MovieEnd &end) {
   std::unique_ptr<MovieSource> movie = OpenMovieSource(name, settings_);
   if (!movie) {
-    ShowError("Error opening file: ", DisplayName(name), ".");
+    ShowError(kOpenErrorPrefix, DisplayName(name), kOpenErrorSuffix);
     // A damaged compressed-video movie is passed over; the list goes on.
     end = MovieEnd::kNext;
     return IsCompressedVideo(name);
@@ -101,7 +101,7 @@ bool Playback::PlayMovie(const MovieName &name, MovieEnd &end) {
   if (observer_.movie_opened) observer_.movie_opened(name);
   if (!PrepareDisplay(*movie)) {
     display_failed_ = true;
-    ShowError("Error opening graphics buffer.");
+    ShowError(kGraphicsBufferError);
     return false;
   }
   AttachBuffer(*movie);
@@ -119,15 +119,8 @@ bool Playback::PlayMovie(const MovieName &name, MovieEnd &end) {
 }
 
 Extent Playback::OutputSize(int movie_width, int movie_height) const {
-  SDL_DisplayMode mode{};
-  int screen_w = movie_width, screen_h = movie_height;
-  if (const auto &screen = window_.display_mode()) {
-    screen_w = screen->width;
-    screen_h = screen->height;
-  } else if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-    screen_w = mode.w;
-    screen_h = mode.h;
-  }
+  const Extent screen = window_.ScreenSize().value_or(Extent{movie_width, movie_height});
+  const int screen_w = screen.width, screen_h = screen.height;
   return {Stretched(settings_.stretch_width, movie_width, screen_w),
           Stretched(settings_.stretch_height, movie_height, screen_h)};
 }

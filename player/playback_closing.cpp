@@ -6,6 +6,7 @@
 #include "player/messages.h"
 #include "player/movie_source.h"
 #include "player/playback.h"
+#include "player/player_texts.h"
 #include "platform/clock.h"
 
 namespace orv::player {
@@ -37,13 +38,13 @@ void Playback::PlayClosingMovie() {
   PrepareClosingMovie();
   std::unique_ptr<MovieSource> movie = OpenMovieImage(closing_->image, settings_);
   if (!movie) {
-    ShowError("Error opening file: ", kClosingMovieName, ".");
+    ShowError(kOpenErrorPrefix, kClosingMovieName, kOpenErrorSuffix);
     return;
   }
   closing_deadline_ns_ = platform::MonotonicNanos() + kClosingDisplayMillis * 1'000'000ULL;
   if (observer_.closing_movie_opened) observer_.closing_movie_opened();
   if (!PrepareDisplay(*movie)) {
-    ShowError("Error opening graphics buffer.");
+    ShowError(kGraphicsBufferError);
     return;
   }
   AttachBuffer(*movie);
