@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "movie_writer.h"
 #include "platform/clock.h"
 #include "player/movie_source.h"
 #include "player/sound/sound_output.h"

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "movie_writer.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "player/movie_source.h"
