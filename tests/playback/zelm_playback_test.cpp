@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "player/player_window.h"
 #include "player/zelm_movie.h"
 #include "sample_movies.h"
+#include "vex/decoder/writer/movie_writer.h"
 #include "sound/fake_audio_port.h"
 #include "player/sound/sound_output.h"
 #include "support/media.h"
@@ -128,12 +130,37 @@ TEST_F(ZelmPlayback, ListOfBothFormatsAndADamagedMoviePassedOver) {
   damaged.resize(60);  // the header and a little of the index
   const std::string bad = Write("bad.zlm", damaged);
   const std::string c = MakeMovie("c.zlm", 2, false);
-  std::vector<std::string> trace = Play(a + " " + bad + " " + c + " /J");
+  const std::string v = dir_ + "/v.vxr";
+  const std::vector<uint8_t> palette_video =
+      vexor::testing::WriteMovie(vexor::testing::RandomMovie(5, 32, 16, 2, true));
+  std::ofstream(v, std::ios::binary)
+      .write(reinterpret_cast<const char *>(palette_video.data()), static_cast<std::streamsize>(palette_video.size()));
+  std::vector<std::string> trace = Play(a + " " + bad + " " + v + " " + c + " /J");
   std::vector<std::string> want = Frames("a", 3);
+  for (const auto &f : Frames("v", 2)) want.push_back(f);
   for (const auto &f : Frames("c", 2)) want.push_back(f);
   EXPECT_EQ(trace, want);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0], "Error opening file: " + bad + ".");
+}
+
+// Frames whose bytes are damaged play through as whatever they decode to: every frame
+// is shown, nothing is touched outside the buffers (the sanitizer build checks).
+TEST_F(ZelmPlayback, DamagedFramesPlayThrough) {
+  zelm::testing::MovieSpec spec;
+  spec.width = 40;
+  spec.height = 24;
+  const std::vector<uint8_t> good = zelm::testing::MovieWithSound(5, spec, 8, 11025);
+  std::mt19937 rng(17);
+  for (int round = 0; round < 6; ++round) {
+    std::vector<uint8_t> bad = good;
+    // The header, track table and index stay; the frame records take the damage.
+    const size_t from = bad.size() / 3;
+    for (int n = 0; n < 40; ++n) bad[from + rng() % (bad.size() - from)] ^= static_cast<uint8_t>(1 + rng() % 255);
+    const std::string path = Write("bad" + std::to_string(round) + ".zlm", bad);
+    std::vector<std::string> trace = Play(path + " /J /F");
+    EXPECT_EQ(trace.size(), 8u) << round;
+  }
 }
 
 // The loop's steps on one movie, as the player takes them; after frame `stall_after`
