@@ -27,6 +27,8 @@
 #include "sound/fake_audio_port.h"
 #include "player/sound/sound_output.h"
 #include "support/media.h"
+#include "zelm/format/container.h"
+#include "zelmdec.h"
 
 namespace orv::player {
 namespace {
@@ -241,6 +243,45 @@ TEST_P(ZelmSoundClock, LateFramesSkipTheirCopyUnlessNeverSkip) {
   never.open_flags |= open_flag::kNeverSkip;
   SourceRun all = RunSource(clock_, a, never, 30, 3, 2000);
   EXPECT_EQ(all.figures.summary.FramesSkipped, 0u);
+}
+
+// A movie with an alpha plane shows over black: the display holds the reader's
+// conversion with alpha, blended.
+TEST_F(ZelmPlayback, AlphaMovieShowsOverBlack) {
+  zelm::testing::MovieSpec spec;
+  spec.width = 32;
+  spec.height = 16;
+  spec.video_flags = zelm::kVideoAlpha;
+  const std::string path = Write("alpha.zlm", zelm::testing::MixedMovie(8, spec, 1, false));
+  std::vector<uint32_t> want(32 * 16);
+  CVReader *reader = CVOpen(path.c_str(), CV_OPEN_FOREGROUND | CV_OPEN_ALPHA);
+  ASSERT_NE(reader, nullptr);
+  CVDecodeFrame(reader);
+  CVCopyToBuffer(reader, want.data(), 32 * 4, 16, 0, 0, 5);
+  CVClose(reader);
+  uint32_t translucent = 0;
+  for (uint32_t p : want) translucent += (p >> 24) != 255;
+  EXPECT_GT(translucent, 0u);
+  BlendOverBlack(want.data(), want.size());
+
+  Settings settings;
+  auto window = PlayerWindow::Create(settings);
+  ASSERT_TRUE(window);
+  std::unique_ptr<MovieSource> movie = OpenMovieSource({MovieName::Kind::kFile, path, 0}, settings);
+  ASSERT_TRUE(movie);
+  DisplayRequest request;
+  request.true_colour = true;
+  request.movie_width = request.output_width = 32;
+  request.movie_height = request.output_height = 16;
+  auto display = Display::Create(window->sdl_window(), request);
+  ASSERT_TRUE(display);
+  movie->Attach(*display);
+  movie->DecodeFrame();
+  movie->CopyToDisplay(*display);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x)
+      ASSERT_EQ(reinterpret_cast<const uint32_t *>(display->bits() + y * display->pitch())[x], want[y * 32 + x])
+          << x << "," << y;
 }
 
 TEST(BlendOverBlack, ScalesEveryColourByItsAlphaRounded) {
