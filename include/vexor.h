@@ -1,9 +1,28 @@
 /* vexor: the palette-video ("Vexor", .vxr) decoder.
  *
  * A movie is opened with VexOpen, given an output target with VexToBuffer, and then
- * played frame by frame: VexWait until the frame is due, VexDecodeFrame, copy the
- * rectangles VexNextRect reports, VexAdvance. The records below are read directly by
- * callers; their fields keep the file's order and widths.
+ * played frame by frame:
+ *
+ *     Vex *vex = VexOpen("movie.vxr", 0, -1);          (null: not a movie)
+ *     VexToBuffer(vex, 0, 0, pitch, height, pixels, 0);  (8-bit palette indices)
+ *     for (;;) {
+ *         while (VexWait(vex)) sleep a millisecond;      (until the frame is due)
+ *         VexDecodeFrame(vex);                           (vex->Palette when PaletteChanged)
+ *         while (VexNextRect(vex, 0)) copy vex->RectX, RectY, RectWidth, RectHeight;
+ *         if (vex->CurrentFrame + 1 == vex->Header.FrameCount) break;
+ *         VexAdvance(vex);
+ *     }
+ *     VexClose(vex);
+ *
+ * The sound of a track: VexGetTrackData after the frame is loaded (or the utility
+ * library's SFile reader). examples/play_vexor.c is a whole SDL program. The records
+ * below are read directly by callers; their fields keep the file's order and widths.
+ *
+ * Lifetime and threads: the handle owns its buffers and its file (or reads the
+ * caller's memory image, descriptor or output buffer, which must outlive it) until
+ * VexClose. A handle belongs to one thread; different handles may be used on
+ * different threads. VexSetFrameRate, VexSetReadSpeed and VexUseMMX set process-wide
+ * values for later opens: call them from the thread that opens.
  *
  * Malformed movies never make the decoder read or write outside its buffers: VexOpen
  * refuses them (the reason goes to the debug output), and a frame whose data is

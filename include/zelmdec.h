@@ -5,8 +5,28 @@
  * The first frame's record is read at open. Per frame: CVDecodeFrame, CVCopyToBuffer
  * (32-bit pixels: blue in bits 0-7, green 8-15, red 16-23), CVNextFrame; sound comes
  * from CVTrackOpen / CVTrackDecode on the same frame before CVNextFrame. CVClose frees
- * everything. A reader belongs to one thread; CVSetSoundTrack and CVLastError keep
- * process-wide state and are meant to be called from the thread that opens.
+ * everything.
+ *
+ *     CVReader *r = CVOpen("movie.zlm", CV_OPEN_FOREGROUND);   (null: CVLastError says why)
+ *     for (uint32_t k = 0; k < r->frame_count; ++k) {
+ *         wait until frame k is due: k * rate_den / rate_num seconds;
+ *         CVDecodeFrame(r);
+ *         CVCopyToBuffer(r, pixels, pitch, r->height, 0, 0, 3);   (r->width x r->height)
+ *         CVNextFrame(r);                                 (after the last: frame 1 again)
+ *     }
+ *     CVClose(r);
+ *
+ * A frame is coded against the one before: decode every frame, skip only the copy of
+ * a late one. Sound played ahead of the picture comes best from a second reader with
+ * CVSetVideo(r, 0); its CVTrackDecode destination holds the track's largest decoded
+ * frame (the file's track table). examples/play_zelm.c is a whole SDL program.
+ *
+ * Lifetime and threads: a reader owns its buffers and, when opened by name, its file
+ * until CVClose (a descriptor passed in stays the caller's, open until then); a track
+ * decoder must be closed before its reader. A reader and its tracks belong to one
+ * thread; different readers may be used on different threads. CVSetSoundTrack and
+ * CVLastError keep process-wide state and are meant to be called from the thread
+ * that opens.
  */
 #ifndef ZELMDEC_H
 #define ZELMDEC_H

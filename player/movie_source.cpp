@@ -1,47 +1,24 @@
 #include "player/movie_source.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "player/movie_file.h"
+#include "player/vex_movie.h"
+#include "player/zelm_movie.h"
 
 namespace orv::player {
-namespace {
 
-constexpr const char *kOwnProgramFile = "/proc/self/exe";
-
-}  // namespace
-
-bool OpenMovie::Open(const MovieName &name, uint32_t flags, int32_t extra_buffer) {
-  Close();
-  if (name.kind == MovieName::Kind::kFile) {
-    vex_ = VexOpen(name.path.c_str(), flags, extra_buffer);
-    return vex_ != nullptr;
-  }
-  // A movie inside a file: the decoder reads from a descriptor standing at the movie.
-  const char *path = name.kind == MovieName::Kind::kOwnFile ? kOwnProgramFile : name.path.c_str();
-  fd_ = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return false;
-  if (lseek(fd_, static_cast<off_t>(name.offset), SEEK_SET) < 0) {
-    Close();
-    return false;
-  }
-  vex_ = VexOpen(reinterpret_cast<const char *>(static_cast<intptr_t>(fd_)), flags | VEX_OPEN_FILE_HANDLE,
-                 extra_buffer);
-  if (!vex_) Close();
-  return vex_ != nullptr;
+bool IsCompressedVideo(const MovieName &name) {
+  const auto magic = MovieFile::Of(name).Magic();
+  return magic && IsZelmMagic(*magic);
 }
 
-bool OpenMovie::OpenImage(std::span<const uint8_t> image, uint32_t flags, int32_t extra_buffer) {
-  Close();
-  if (image.empty()) return false;
-  vex_ = VexOpen(reinterpret_cast<const char *>(image.data()), flags | VEX_OPEN_MEMORY, extra_buffer);
-  return vex_ != nullptr;
+std::unique_ptr<MovieSource> OpenMovieSource(const MovieName &name, const Settings &settings) {
+  const MovieFile file = MovieFile::Of(name);
+  if (IsCompressedVideo(name)) return OpenZelmMovie(file, settings);
+  return OpenVexMovie(file, settings);
 }
 
-void OpenMovie::Close() {
-  if (vex_) VexClose(vex_);
-  vex_ = nullptr;
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+std::unique_ptr<MovieSource> OpenMovieImage(std::span<const uint8_t> image, const Settings &settings) {
+  return OpenVexImage(image, settings);
 }
 
 std::string DisplayName(const MovieName &name) {

@@ -26,6 +26,16 @@ inline constexpr std::string_view kHostTitlePrefix = "Vexor for Windows";
 inline constexpr const char *kProfileSection = "ORV Video Tools";
 inline constexpr const char *kProfileQuickPlayKey = "VexQuickPlay";
 
+// The error boxes: a movie that does not open ("Error opening file: " + name + "."),
+// and a window or display buffer that cannot be made.
+inline constexpr std::string_view kOpenErrorPrefix = "Error opening file: ";
+inline constexpr std::string_view kOpenErrorSuffix = ".";
+inline constexpr std::string_view kGraphicsBufferError = "Error opening graphics buffer.";
+
+// The summary box (/S): its title, and the frame rate shown for /F alone.
+inline constexpr const char *kSummaryTitle = "Vexor Summary";
+inline constexpr std::string_view kAsFastAsPossibleText = "As fast as possible.";
+
 // The movie name extension added to names without one.
 inline constexpr std::string_view kDefaultExtension = ".Vxr";
 

@@ -162,4 +162,12 @@ void PlayerWindow::HandleWindowEvent(const SDL_WindowEvent &event) {
   }
 }
 
+std::optional<Extent> PlayerWindow::ScreenSize() const {
+  if (display_mode_) return display_mode_;
+  SDL_DisplayMode mode{};
+  const int display = std::max(SDL_GetWindowDisplayIndex(window_.get()), 0);
+  if (SDL_GetDesktopDisplayMode(display, &mode) != 0) return std::nullopt;
+  return Extent{mode.w, mode.h};
+}
+
 }  // namespace orv::player

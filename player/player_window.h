@@ -52,6 +52,9 @@ class PlayerWindow {
   void LeaveDisplayMode();
   // The screen size of the mode entered, if one is.
   const std::optional<Extent> &display_mode() const { return display_mode_; }
+  // The screen the window is on: the mode entered, else the desktop's; none when the
+  // display cannot say.
+  std::optional<Extent> ScreenSize() const;
   // Called when the window needs its whole client area drawn again.
   void SetPaintHandler(std::function<void()> paint) { paint_ = std::move(paint); }
 

@@ -21,7 +21,7 @@ std::string Decimal(uint64_t a, uint64_t b) {
 std::string SummaryText(const SummaryFigures &f) {
   const VexSummary &s = f.summary;
   std::string t = "  Frame rate: ";
-  t += s.FrameTime == 0 ? std::string("As fast as possible.") : Decimal(100000, s.FrameTime);
+  t += s.FrameTime == 0 ? std::string(kAsFastAsPossibleText) : Decimal(100000, s.FrameTime);
   t += "\r\n  Frame rate obtained: " + Decimal(uint64_t{s.FramesPlayed} * 1000, s.TotalTime);
   t += "\r\n  Total frames played: " + std::to_string(s.FramesPlayed);
   t += "\r\n  Skipped frames: " + std::to_string(s.FramesSkipped);

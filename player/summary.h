@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "player/player_texts.h"
 #include "vexor.h"
 
 namespace orv::player {
@@ -21,7 +22,5 @@ struct SummaryFigures {
 std::string Decimal(uint64_t a, uint64_t b);
 
 std::string SummaryText(const SummaryFigures &figures);
-
-inline constexpr const char *kSummaryTitle = "Vexor Summary";
 
 }  // namespace orv::player

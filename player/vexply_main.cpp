@@ -6,6 +6,7 @@
 #include "player/entry.h"
 #include "player/messages.h"
 #include "player/playback.h"
+#include "player/player_texts.h"
 #include "player/player_window.h"
 
 int main(int argc, char **argv) {
@@ -14,7 +15,7 @@ int main(int argc, char **argv) {
   if (entry.parsed.ok) {
     auto window = PlayerWindow::Create(entry.parsed.settings);
     if (!window) {
-      ShowError("Error opening graphics buffer.");
+      ShowError(kGraphicsBufferError);
     } else {
       Playback playback(entry.parsed.settings, entry.parsed.movies, *window);
       playback.set_closing_movie(BuiltInClosingMovie());

@@ -32,11 +32,12 @@ const char *DisplayTypeName(DisplayType type) {
   return "";
 }
 
-Display::Display(DisplayType type, int width, int height, int output_width, int output_height)
+Display::Display(DisplayType type, int width, int height, int output_width, int output_height, bool true_colour)
     : type_(type),
+      bytes_per_pixel_(true_colour ? 4 : 1),
       width_(width),
       height_(height),
-      pitch_((width + kPitchMultiple - 1) / kPitchMultiple * kPitchMultiple),
+      pitch_((width + kPitchMultiple - 1) / kPitchMultiple * kPitchMultiple * bytes_per_pixel_),
       output_width_(output_width),
       output_height_(output_height),
       bits_(static_cast<size_t>(pitch_) * static_cast<size_t>(height), 0) {}
@@ -51,7 +52,7 @@ void Display::Repaint() {
   Show();
 }
 
-void Display::Clear(uint8_t index) { std::fill(bits_.begin(), bits_.end(), index); }
+void Display::Clear(uint8_t index) { std::fill(bits_.begin(), bits_.end(), true_colour() ? 0 : index); }
 
 std::unique_ptr<Display> Display::Create(SDL_Window *window, const DisplayRequest &request) {
   if (!window || request.movie_width <= 0 || request.movie_height <= 0) return nullptr;

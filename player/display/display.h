@@ -44,6 +44,7 @@ struct DisplayRequest {
   bool smoothing = false;       // 2x smoothing when doubled
   bool interlaced = false;      // 2x interlaced when doubled
   bool allow_simd = true;       // false forces the portable blitters
+  bool true_colour = false;     // a buffer of 32-bit pixels (blue in the low byte), no palette
   int movie_width = 0;
   int movie_height = 0;
   int output_width = 0;         // 0: the movie size
@@ -68,12 +69,14 @@ class Display {
   Display(const Display &) = delete;
   Display &operator=(const Display &) = delete;
 
+  // Palette indices, or 32-bit pixels for a true-colour buffer; pitch() in bytes.
   uint8_t *bits() { return bits_.data(); }
   const uint8_t *bits() const { return bits_.data(); }
   int pitch() const { return pitch_; }
   int width() const { return width_; }
   int height() const { return height_; }
   bool bottom_up() const { return false; }
+  bool true_colour() const { return bytes_per_pixel_ == 4; }
   int output_width() const { return output_width_; }
   int output_height() const { return output_height_; }
   bool stretched() const { return output_width_ != width_ || output_height_ != height_; }
@@ -88,7 +91,7 @@ class Display {
   virtual void Show() = 0;
   // Copies the whole buffer and shows it.
   void Repaint();
-  // Fills every line of the buffer with one index.
+  // Fills every line of the buffer with one index (black, for a true-colour buffer).
   void Clear(uint8_t index);
 
   // The summary's "Display blitter" text.
@@ -105,10 +108,11 @@ class Display {
   }
 
  protected:
-  Display(DisplayType type, int width, int height, int output_width, int output_height);
+  Display(DisplayType type, int width, int height, int output_width, int output_height, bool true_colour);
   virtual void PaletteChanged() {}
 
   DisplayType type_;
+  int bytes_per_pixel_;
   int width_, height_, pitch_;
   int output_width_, output_height_;
   int origin_x_ = 0, origin_y_ = 0;

@@ -1,6 +1,7 @@
 #include "player/display/renderer_display.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "player/display/screen_colors.h"
 
@@ -15,7 +16,7 @@ constexpr int kFullScreen240MinimumLines = 204;
 
 RendererDisplay::RendererDisplay(DisplayType type, SDL_Window *window, const DisplayRequest &request,
                                  int height)
-    : Display(type, request.movie_width, height, request.output_width, request.output_height),
+    : Display(type, request.movie_width, height, request.output_width, request.output_height, request.true_colour),
       window_(window),
       full_screen_(type != DisplayType::kStandardDibs) {
   origin_x_ = request.origin_x;
@@ -56,7 +57,10 @@ bool RendererDisplay::Init(int logical_height) {
   if (!renderer_) return false;
   logical_height_ = logical_height;
   if (logical_height) SDL_RenderSetLogicalSize(renderer_, kFullScreenWidth, logical_height);
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+  // A true-colour buffer's fourth byte is not coverage: the texture ignores it. (The
+  // renderer's own YUV textures are not used: their conversion differs from ours.)
+  const uint32_t format = true_colour() ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+  texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width_, height_);
   return texture_ != nullptr;
 }
 
@@ -64,6 +68,10 @@ void RendererDisplay::Copy(const BufferRect &rect) {
   int x0 = std::max(rect.x, 0), y0 = std::max(rect.y, 0);
   int x1 = std::min(rect.x + rect.width, width_), y1 = std::min(rect.y + rect.height, height_);
   if (x0 >= x1 || y0 >= y1) return;
+  if (true_colour()) {
+    CopyRows(x0, y0, x1, y1);
+    return;
+  }
   if (colours_stale_) {
     for (int i = 0; i < 256; ++i)
       colours_[i] = 0xFF000000u | (palette_[3 * i] << 16) | (palette_[3 * i + 1] << 8) | palette_[3 * i + 2];
@@ -78,6 +86,18 @@ void RendererDisplay::Copy(const BufferRect &rect) {
     auto *dst = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(pixels) + static_cast<size_t>(y - y0) * pitch);
     for (int x = 0; x < x1 - x0; ++x) dst[x] = colours_[src[x]];
   }
+  SDL_UnlockTexture(texture_);
+}
+
+void RendererDisplay::CopyRows(int x0, int y0, int x1, int y1) {
+  SDL_Rect area{x0, y0, x1 - x0, y1 - y0};
+  void *pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, &area, &pixels, &pitch) != 0) return;
+  const size_t bytes = static_cast<size_t>(x1 - x0) * 4;
+  for (int y = y0; y < y1; ++y)
+    std::memcpy(static_cast<uint8_t *>(pixels) + static_cast<size_t>(y - y0) * pitch,
+                bits_.data() + static_cast<size_t>(y) * pitch_ + static_cast<size_t>(x0) * 4, bytes);
   SDL_UnlockTexture(texture_);
 }
 

@@ -23,6 +23,7 @@ class RendererDisplay final : public Display {
   void PaletteChanged() override { colours_stale_ = true; }
   RendererDisplay(DisplayType type, SDL_Window *window, const DisplayRequest &request, int height);
   bool Init(int logical_height);
+  void CopyRows(int x0, int y0, int x1, int y1);
 
   SDL_Window *window_;
   bool full_screen_;

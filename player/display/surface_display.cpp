@@ -1,6 +1,7 @@
 #include "player/display/surface_display.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "player/display/screen_colors.h"
 
@@ -29,7 +30,7 @@ blit::Mode BlitterMode(const DisplayRequest &r, int scale) {
 
 SurfaceDisplay::SurfaceDisplay(SDL_Window *window, const DisplayRequest &request)
     : Display(DisplayType::kDibSection, request.movie_width, request.movie_height, request.output_width,
-              request.output_height),
+              request.output_height, request.true_colour),
       window_(window) {
   origin_x_ = request.origin_x;
   origin_y_ = request.origin_y;
@@ -52,7 +53,16 @@ std::unique_ptr<Display> SurfaceDisplay::Create(SDL_Window *window, const Displa
     display->scale_ = 0;  // any other size: SDL scales
   }
   auto format = BlitterFormat(surface->format->format);
-  if (!r.no_direct_draw && display->scale_ != 0 && format) {
+  if (r.true_colour) {
+    display->direct_rows_ =
+        !r.no_direct_draw && display->scale_ == 1 && format == blit::SurfaceFormat::kXrgb8888;
+    if (!display->direct_rows_) {
+      // No alpha in the shadow: the fourth byte of the pixels is not coverage.
+      display->shadow_ = SDL_CreateRGBSurfaceWithFormat(0, display->width_, display->height_, 32,
+                                                        SDL_PIXELFORMAT_RGB888);
+      if (!display->shadow_) return nullptr;
+    }
+  } else if (!r.no_direct_draw && display->scale_ != 0 && format) {
     display->blitter_.emplace(*format, BlitterMode(r, display->scale_));
     display->blitter_->UseSimd(r.allow_simd);
   } else {
@@ -70,6 +80,23 @@ void SurfaceDisplay::Copy(const BufferRect &rect) {
   SDL_Surface *surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
   SDL_Rect area{x0, y0, x1 - x0, y1 - y0};
+  if (true_colour()) {
+    if (!direct_rows_) {
+      CopyRows(area, static_cast<uint8_t *>(shadow_->pixels), shadow_->pitch);
+      shadow_dirty_ = true;
+      return;
+    }
+    const int fit_w = std::min(x1, surface->w - origin_x_) - x0;
+    const int fit_h = std::min(y1, surface->h - origin_y_) - y0;
+    if (fit_w <= 0 || fit_h <= 0) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    uint8_t *origin = static_cast<uint8_t *>(surface->pixels) + static_cast<ptrdiff_t>(origin_y_) * surface->pitch +
+                      origin_x_ * 4;
+    CopyRows({x0, y0, fit_w, fit_h}, origin, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    pending_.push_back({origin_x_ + x0, origin_y_ + y0, fit_w, fit_h});
+    return;
+  }
   if (!blitter_) {
     CopyThroughSdl(area);
     return;
@@ -96,6 +123,13 @@ void SurfaceDisplay::Copy(const BufferRect &rect) {
   blitter_->Blit(source, {x0, y0, fit_w, fit_h}, destination);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   pending_.push_back({origin_x_ + x0 * scale_, origin_y_ + y0 * scale_, fit_w * scale_, fit_h * scale_});
+}
+
+void SurfaceDisplay::CopyRows(const SDL_Rect &area, uint8_t *to, int to_pitch) {
+  const size_t bytes = static_cast<size_t>(area.w) * 4;
+  for (int y = area.y; y < area.y + area.h; ++y)
+    std::memcpy(to + static_cast<ptrdiff_t>(y) * to_pitch + area.x * 4,
+                bits_.data() + static_cast<size_t>(y) * pitch_ + static_cast<size_t>(area.x) * 4, bytes);
 }
 
 void SurfaceDisplay::CopyThroughSdl(const SDL_Rect &area) {
@@ -129,6 +163,7 @@ void SurfaceDisplay::Show() {
 std::string SurfaceDisplay::Description() const {
   std::string text = DisplayTypeName(type_);
   if (blitter_) text += " with accelerated blitting (" + blitter_->Description() + ")";
+  if (direct_rows_) text += " with accelerated blitting (32-bit 1x)";
   return text;
 }
 

@@ -1,7 +1,8 @@
 // Display type 5: the SDL window surface. When the output is the buffer size or twice
 // it and the surface has 8, 16 or 32 bits per pixel, the player's own blitters write
 // it directly (the accelerated path); otherwise the buffer is converted to true colour
-// and SDL scales it onto the surface.
+// and SDL scales it onto the surface. A true-colour buffer at the output size goes
+// onto a 32-bit surface row by row; at any other size SDL scales it.
 #pragma once
 
 #include <optional>
@@ -29,10 +30,13 @@ class SurfaceDisplay final : public Display {
   SurfaceDisplay(SDL_Window *window, const DisplayRequest &request);
   void PaletteChanged() override { palette_stale_ = true; }
   void CopyThroughSdl(const SDL_Rect &area);
+  // True-colour buffers: rows copied as they are, to the surface or to the shadow.
+  void CopyRows(const SDL_Rect &area, uint8_t *to, int to_pitch);
 
   SDL_Window *window_;
   int scale_ = 1;
   std::optional<blit::Blitter> blitter_;
+  bool direct_rows_ = false;       // a true-colour buffer copied straight onto the surface
   SDL_Surface *shadow_ = nullptr;  // true-colour copy of the buffer when SDL scales
   bool palette_stale_ = true;
   bool shadow_dirty_ = false;

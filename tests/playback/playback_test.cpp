@@ -71,9 +71,9 @@ class PlaybackTest : public ::testing::Test {
         current = m.path.substr(m.path.rfind('/') + 1);
         current = current.substr(0, current.find('.'));
       };
-      observer.frame_shown = [&](const Vex &vex) {
-        trace.push_back(current + ":" + std::to_string(vex.CurrentFrame));
-        if (on_frame) on_frame(current, vex.CurrentFrame);
+      observer.frame_shown = [&](const MovieSource &movie) {
+        trace.push_back(current + ":" + std::to_string(movie.current_frame()));
+        if (on_frame) on_frame(current, movie.current_frame());
       };
       observer.closing_movie_opened = [&] { closing_opened_ = true; };
       playback.set_observer(observer);

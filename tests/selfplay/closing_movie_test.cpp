@@ -107,9 +107,9 @@ class ClosingMovieTest : public ::testing::Test {
         current = current.substr(0, current.find('.'));
       };
       observer.closing_movie_opened = [&] { current = kClosing; };
-      observer.frame_shown = [&](const Vex &vex) {
-        trace.push_back(current + ":" + std::to_string(vex.CurrentFrame));
-        if (on_frame) on_frame(current, vex.CurrentFrame);
+      observer.frame_shown = [&](const MovieSource &movie) {
+        trace.push_back(current + ":" + std::to_string(movie.current_frame()));
+        if (on_frame) on_frame(current, movie.current_frame());
       };
       playback.set_observer(observer);
       playback.set_closing_movie(closing_);

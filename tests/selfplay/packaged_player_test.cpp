@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "movie_writer.h"
+#include "sample_movies.h"
 #include "selfplay/child_process.h"
 #include "support/media.h"
 #include "vexpack/pack.h"
@@ -68,6 +69,21 @@ TEST_F(PackagedPlayerTest, AnOffsetBeyondItsMovieShowsTheErrorAndPlaysNothing) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.err.find("VexPlay\nError opening file: " + wrong + ".\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Vexor Summary"), std::string::npos) << r.err;
+}
+
+// vexpack takes a compressed-video movie too, and the packaged player plays it with
+// its sound.
+TEST_F(PackagedPlayerTest, PlaysAPackedCompressedVideoMovie) {
+  zelm::testing::MovieSpec spec;
+  spec.width = 32;
+  spec.height = 16;
+  movie_ = dir_ + "/own.zlm";
+  orv::test::WriteBytes(movie_, zelm::testing::MovieWithSound(5, spec, 4, 11025));
+  ASSERT_EQ(Pack("/S /J").exit_code, 0);
+  ChildResult r = Start({"/L2"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.err.find("Total frames played: 8\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
 }
 
 }  // namespace

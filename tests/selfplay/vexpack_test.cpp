@@ -167,7 +167,7 @@ TEST_F(VexpackCommandTest, FailuresLeaveNoOutputAndSayWhyInOneLine) {
     std::vector<std::string> arguments;
     const char *reason;
   } cases[] = {
-      {{not_movie_, out}, "is not a palette-video movie"},
+      {{not_movie_, out}, "is not a palette-video or compressed-video movie"},
       {{"--switches", std::string(MaxSwitchesLength() + 1, 'x'), movie_, out}, "switches"},
       {{"--player", not_movie_, movie_, out}, "not a VexPly program"},
       {{"--player", dir_ + "/missing", movie_, out}, "cannot open"},

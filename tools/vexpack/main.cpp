@@ -1,4 +1,5 @@
-// vexpack: makes a self-playing player from VexPly and a palette-video movie.
+// vexpack: makes a self-playing player from VexPly and a palette-video or
+// compressed-video movie.
 #include <getopt.h>
 #include <unistd.h>
 
@@ -15,8 +16,9 @@ constexpr const char *kPlayerName = "VexPly";
 constexpr const char *kUsage =
     "Usage: vexpack [OPTION]... MOVIE OUTPUT\n"
     "Makes OUTPUT, a copy of the VexPly player that plays MOVIE (a palette-video\n"
-    "movie, .vxr) when started without arguments. Switches and names given when it\n"
-    "is started apply as well: /L2 loops the movie, a further name plays after it.\n"
+    "movie, .vxr, or a compressed-video movie, .zlm) when started without arguments.\n"
+    "Switches and names given when it is started apply as well: /L2 loops the movie,\n"
+    "a further name plays after it.\n"
     "\n"
     "  -p, --player=PATH     the player to copy (default: the VexPly beside vexpack)\n"
     "  -s, --switches=TEXT   default switches stored in the player, such as \"/L /S\"\n"

@@ -10,6 +10,7 @@
 
 #include "player/self_play_areas.h"
 #include "vexor.h"
+#include "zelmdec.h"
 
 namespace vexpack {
 namespace {
@@ -173,10 +174,15 @@ std::vector<uint8_t> PackedProgram(std::span<const uint8_t> player, std::span<co
 }
 
 bool IsMovie(const std::string &path) {
-  Vex *vex = VexOpen(path.c_str(), 0, -1);
-  if (!vex) return false;
-  VexClose(vex);
-  return true;
+  if (Vex *vex = VexOpen(path.c_str(), 0, -1)) {
+    VexClose(vex);
+    return true;
+  }
+  if (CVReader *reader = CVOpen(path.c_str(), CV_OPEN_FOREGROUND)) {
+    CVClose(reader);
+    return true;
+  }
+  return false;
 }
 
 bool Pack(const Request &request, std::string &error) {
@@ -184,7 +190,7 @@ bool Pack(const Request &request, std::string &error) {
   mode_t mode = 0755;
   if (!ReadFile(request.player, player, &mode, error)) return false;
   if (!IsMovie(request.movie)) {
-    error = request.movie + " is not a palette-video movie";
+    error = request.movie + " is not a palette-video or compressed-video movie";
     return false;
   }
   if (!ReadFile(request.movie, movie, nullptr, error)) return false;

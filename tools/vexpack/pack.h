@@ -32,7 +32,7 @@ size_t MaxSwitchesLength();
 std::vector<uint8_t> PackedProgram(std::span<const uint8_t> player, std::span<const uint8_t> movie,
                                    std::string_view switches, std::string &error);
 
-// True when the file opens as a palette-video movie.
+// True when the file opens as a palette-video or a compressed-video movie.
 bool IsMovie(const std::string &path);
 
 struct Request {

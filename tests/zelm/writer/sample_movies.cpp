@@ -161,4 +161,32 @@ std::vector<uint8_t> MixedMovie(uint32_t seed, MovieSpec spec, uint32_t frames, 
   return BuildMovie(spec, out);
 }
 
+std::vector<uint8_t> MovieWithSound(uint32_t seed, MovieSpec spec, uint32_t frames, uint32_t rate) {
+  std::mt19937 rng(seed);
+  const PlaneGeometry g = GeometryOf(spec.width, spec.height);
+  const bool sm = spec.revision != Revision::kI;
+  spec.tracks = {{kTrackTransform | kTrack16Bit | rate, 1, 0}};
+  const uint64_t samples = uint64_t{frames} * rate * spec.rate_den / spec.rate_num;
+  std::vector<uint32_t> represented;
+  const std::vector<std::vector<uint8_t>> tone = ToneFrames(rate, static_cast<uint32_t>(samples), &represented);
+  std::vector<FrameSpec> out(frames);
+  for (uint32_t k = 0; k < frames; ++k) {
+    FrameSpec &f = out[k];
+    f.key = k % 4 == 0;
+    f.y = MixedPlane(rng, g.luma_width, g.luma_height, f.key, sm);
+    f.cr = MixedPlane(rng, g.chroma_width, g.chroma_height, f.key, sm);
+    f.cb = MixedPlane(rng, g.chroma_width, g.chroma_height, f.key, sm);
+    f.audio.emplace_back();
+    f.audio_decoded.push_back(0);
+  }
+  uint64_t start = 0;  // the first sample of each coded frame
+  for (size_t j = 0; j < tone.size(); ++j) {
+    const uint64_t k = std::min<uint64_t>(start * spec.rate_num / (uint64_t{rate} * spec.rate_den), frames - 1);
+    out[k].audio[0].insert(out[k].audio[0].end(), tone[j].begin(), tone[j].end());
+    out[k].audio_decoded[0] += represented[j];
+    start += represented[j] / 2;
+  }
+  return BuildMovie(spec, out);
+}
+
 }  // namespace zelm::testing
