@@ -9,9 +9,6 @@
 namespace vexor {
 namespace {
 
-// Full-block layouts of "VXR4" runs.
-enum class FullMode { kNormal, kDouble, kHalf };
-
 template <typename Px, bool kDoubled, bool kSimd>
 class FrameDecoder {
  public:
@@ -148,7 +145,7 @@ class FrameDecoder {
   const Lines<kDoubled> lines_;
   const uint16_t *table_;
   uint8_t *map_;
-  BitReader<kSimd> reader_;
+  BitReader reader_;
 };
 
 template <typename Px, bool kDoubled>

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
+#include "platform/endian.h"
 #include "platform/profile.h"
 #include "vex/decoder/settings.h"
 #include "vex/decoder/state.h"
@@ -28,11 +29,7 @@ struct OpenStats {
 // Statistics over the size table as stored, flag bits included.
 OpenStats SizeStats(const uint8_t *sizes, uint32_t n, uint32_t fps) {
   OpenStats s;
-  auto at = [sizes](uint32_t i) {
-    uint32_t v;
-    std::memcpy(&v, sizes + 4 * static_cast<size_t>(i), 4);
-    return v;
-  };
+  auto at = [sizes](uint32_t i) { return pf::LoadLe32(sizes + 4 * static_cast<size_t>(i)); };
   for (uint32_t i = 0; i < n; ++i) {
     s.total += at(i);
     s.largest = std::max(s.largest, at(i));
@@ -134,10 +131,10 @@ bool Opener::OpenSource(const char *what) {
 const char *Opener::ReadTables() {
   Vex &v = *vex_;
   uint64_t n = uint64_t{v.Header.FrameCount} + ((v.Header.Flags & kFlagRingFrame) ? 1 : 0);
-  if (v.Header.FrameCount == 0 || n > 0x7FFFFFFF / 5) return kMsgBadTables;
+  if (v.Header.FrameCount == 0 || n > 0x7FFFFFFF / kTableBytesPerRecord) return kMsgBadTables;
   p_->records = static_cast<uint32_t>(n);
-  if (kHeaderBytes + 5 * n > p_->source.Length()) return kMsgTooShort;
-  if (!p_->tables.Allocate(static_cast<size_t>(5 * n + 4), &p_->memory)) return kMsgNoTrackTable;
+  if (kHeaderBytes + kTableBytesPerRecord * n > p_->source.Length()) return kMsgTooShort;
+  if (!p_->tables.Allocate(static_cast<size_t>(kTableBytesPerRecord * n + 4), &p_->memory)) return kMsgNoTrackTable;
   uint8_t *types = p_->tables.data();
   uint8_t *sizes = types + n;
   if (p_->source.Read(sizes, static_cast<size_t>(4 * n)) != 4 * n) return kMsgTooShort;

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "vex/decoder/format.h"
+#include "vex/decoder/constants.h"
 #include "vex/decoder/memory.h"
 #include "vex/decoder/source.h"
 #include "vex/decoder/stream.h"

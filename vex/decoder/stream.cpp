@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
-#include "vex/decoder/format.h"
+#include "vex/decoder/constants.h"
 
 namespace vexor {
 

@@ -4,15 +4,11 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/endian.h"
 #include "vex/decoder/state.h"
 
 namespace vexor {
 namespace {
-
-uint32_t Le32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 uint64_t FrameBytes1024(uint64_t bytes_per_second, uint32_t frame_time) {
   return bytes_per_second * kAccumulatorOne * frame_time / kTicksPerSecond;
@@ -134,7 +130,7 @@ uint32_t ChunkOutputBytes(const Track &t, const Chunk &c) {
   if (!c.data) return 0;
   uint32_t s = 0;
   if (!t.compressed) s = c.size - 4;
-  else if (c.size >= 8) s = Le32(c.data + 4);
+  else if (c.size >= 8) s = orv::platform::LoadLe32(c.data + 4);
   return s - s % t.out.frame_bytes();
 }
 

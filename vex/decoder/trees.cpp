@@ -16,7 +16,7 @@ constexpr uint32_t kByteTreeEntries = 512;
 constexpr int kStackEnd = -2;
 constexpr int kStackTop = -1;
 
-using TreeReader = BitReader<true>;
+using TreeReader = BitReader;
 
 // A byte tree in scratch form: internal entries keep their right child's index.
 struct ByteTree {

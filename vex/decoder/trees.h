@@ -7,7 +7,7 @@
 #include <span>
 
 #include "vex/decoder/bit_reader.h"
-#include "vex/decoder/format.h"
+#include "vex/decoder/constants.h"
 #include "vex/decoder/memory.h"
 
 namespace vexor {
@@ -63,8 +63,7 @@ class TreeSet {
 };
 
 // Decodes one value and updates the tree's cache.
-template <bool kWide>
-[[gnu::always_inline]] inline uint32_t DecodeValue(const DecodeTree &t, uint32_t marker, BitReader<kWide> &r) {
+[[gnu::always_inline]] inline uint32_t DecodeValue(const DecodeTree &t, uint32_t marker, BitReader &r) {
   r.Ensure(t.lookup_bits);
   uint32_t e = t.lookup[r.Peek() & t.lookup_mask];
   r.Skip(e & 0xFF);

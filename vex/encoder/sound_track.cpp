@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "vex/decoder/format.h"
+#include "vex/format/file_layout.h"
 
 namespace vexenc {
 

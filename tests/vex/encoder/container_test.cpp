@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "vex/decoder/format.h"
+#include "vex/format/file_layout.h"
 #include "vexenc_test_util.h"
 
 namespace vexenc::testing {
