@@ -147,7 +147,7 @@ std::vector<uint8_t> TrackSound(const Movie &m, int k, uint32_t frames) {
     } else if (info & (1u << 27)) {
       if (!transform.Chunk(c.subspan(4), out)) return {};
     } else {
-      const auto part = DecodeDpcm(c.subspan(8), Le32(c.data() + 4));
+      const auto part = DecodeDpcm(c.subspan(8), LoadLe32(c.data() + 4));
       out.insert(out.end(), part.begin(), part.end());
     }
   }

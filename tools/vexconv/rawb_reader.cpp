@@ -1,5 +1,6 @@
 // Reading raw frame files. Nothing in the file is trusted: the size is checked
 // before anything is allocated, and a file that ends early is an error, not a crash.
+#include "platform/endian.h"
 #include "vexconv/rawb_reader.h"
 
 #include <array>
@@ -20,7 +21,7 @@ constexpr uint32_t kTagPixels = 1;
 constexpr uint64_t kHeaderBytes = 20;
 constexpr uint64_t kTagBytes = 4;
 
-uint32_t Le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+using orv::platform::LoadLe32;
 
 }  // namespace
 
@@ -43,10 +44,10 @@ std::unique_ptr<RawbReader> RawbReader::Open(const std::string &name, std::strin
     error = name + " is not a raw frame file (no \"RAWB\" header)";
     return nullptr;
   }
-  r->frame_count_ = Le32(&header[4]);
-  r->width_ = Le32(&header[8]);
-  r->height_ = Le32(&header[12]);
-  const auto rate = static_cast<int32_t>(Le32(&header[16]));
+  r->frame_count_ = LoadLe32(&header[4]);
+  r->width_ = LoadLe32(&header[8]);
+  r->height_ = LoadLe32(&header[12]);
+  const auto rate = static_cast<int32_t>(LoadLe32(&header[16]));
   if (r->frame_count_ == 0) {
     error = name + " holds no frames";
     return nullptr;
@@ -90,7 +91,7 @@ bool RawbReader::Next(std::string &error) {
       error = where;
       return false;
     }
-    const uint32_t t = Le32(tag.data());
+    const uint32_t t = LoadLe32(tag.data());
     if (t == kTagPalette) {
       if (!Read(palette_.data(), palette_.size())) {
         error = where;

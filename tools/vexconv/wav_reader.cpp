@@ -1,4 +1,5 @@
 // Walking the RIFF chunks of a WAV file.
+#include "platform/endian.h"
 #include "vexconv/wav_reader.h"
 
 #include <algorithm>
@@ -21,8 +22,8 @@ constexpr size_t kSubFormatAt = 24;  // in the extensible fmt chunk: the GUID, P
 // Bigger files are refused rather than read into memory.
 constexpr uint64_t kMaxFileBytes = 1ull << 31;
 
-uint32_t Le16(const uint8_t *p) { return p[0] | static_cast<uint32_t>(p[1]) << 8; }
-uint32_t Le32(const uint8_t *p) { return Le16(p) | Le16(p + 2) << 16; }
+using orv::platform::LoadLe16;
+using orv::platform::LoadLe32;
 
 }  // namespace
 
@@ -49,7 +50,7 @@ bool ReadWav(const std::string &name, WavSound &sound, std::string &error) {
   size_t data_size = 0;
   for (size_t at = kRiffHeader; at + kChunkHeader <= size && !data;) {
     const uint8_t *c = file.data() + at;
-    const uint64_t length = Le32(c + 4);
+    const uint64_t length = LoadLe32(c + 4);
     const size_t body = at + kChunkHeader;
     const size_t available = static_cast<size_t>(std::min<uint64_t>(length, size - body));
     if (std::memcmp(c, "fmt ", 4) == 0 && !fmt) {
@@ -64,9 +65,9 @@ bool ReadWav(const std::string &name, WavSound &sound, std::string &error) {
   if (!fmt || fmt_size < kFmtMinimum) return fail("not a WAV file (no format chunk before the sound)");
   if (!data) return fail("holds no sound (no data chunk)");
 
-  uint32_t tag = Le16(fmt);
-  if (tag == kFormatExtensible && fmt_size >= kFmtExtensible) tag = Le16(fmt + kSubFormatAt);
-  const uint32_t channels = Le16(fmt + 2), rate = Le32(fmt + 4), block = Le16(fmt + 12), bits = Le16(fmt + 14);
+  uint32_t tag = LoadLe16(fmt);
+  if (tag == kFormatExtensible && fmt_size >= kFmtExtensible) tag = LoadLe16(fmt + kSubFormatAt);
+  const uint32_t channels = LoadLe16(fmt + 2), rate = LoadLe32(fmt + 4), block = LoadLe16(fmt + 12), bits = LoadLe16(fmt + 14);
   if (tag != kFormatPcm) return fail("is not PCM (format " + std::to_string(tag) + "); only PCM WAV files are read");
   if (bits != 8 && bits != 16) return fail(std::to_string(bits) + "-bit samples are not supported (8 or 16)");
   if (channels != 1 && channels != 2)
