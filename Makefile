@@ -40,7 +40,9 @@ asan: bootstrap media
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 tsan: bootstrap
-	cmake -S . -B build-tsan -G Ninja -DORV_WERROR=ON -DORV_TSAN=ON -DORV_BENCH=OFF $(CMAKE_FLAGS)
+	@# Without -Werror: GCC's thread instrumentation raises false bounds warnings on
+	@# inlined copies that the other builds compile clean (and check).
+	cmake -S . -B build-tsan -G Ninja -DORV_WERROR=OFF -DORV_TSAN=ON -DORV_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
 	@for t in $(TSAN_TESTS); do \
 	  echo "== $$t (ThreadSanitizer)"; \
