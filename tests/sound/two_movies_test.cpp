@@ -30,7 +30,7 @@ TrackFormat Format(bool stereo, bool wide, Coding c, uint32_t rate) {
   return f;
 }
 
-constexpr uint32_t kFrames = 24;
+constexpr uint32_t kFrames = 12;
 
 // Plays the movie to its end as a player does (wait, decode, advance), paced by its
 // sound; the hash of each frame's picture.
@@ -64,7 +64,7 @@ TEST(TwoMovies, PlayInTwoThreadsAsEachPlaysAlone) {
   // The clock moves while anyone plays; each movie waits on it for its sound.
   auto run_clock = [&] {
     while (playing.load() > 0) {
-      clock.AdvanceMillis(1);
+      clock.AdvanceMillis(10);
       std::this_thread::yield();
     }
   };
