@@ -1,6 +1,6 @@
 # The two commands of the README: `make check` and `make demo`; for packagers and people
 # measuring also `make package` (Debian packages) and `make compare` (the kit beside
-# peer tools). Everything is built with CMake and Ninja under build/ (and build-asan/,
+# peer tools). Everything is built with CMake and Ninja under build/ (and build-asan/, build-tsan/,
 # build-fuzz/, build-package/).
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -10,7 +10,10 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all bootstrap peers build test asan fuzz check demo media package compare clean
+# The programs whose tests run threads, built and run once more under ThreadSanitizer.
+TSAN_TESTS ?= sound_threads_test
+
+.PHONY: all bootstrap peers build test asan tsan fuzz check demo media package compare clean
 
 all: build
 
@@ -36,6 +39,17 @@ asan: bootstrap media
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
+tsan: bootstrap
+	@# Without -Werror: GCC's thread instrumentation raises false bounds warnings on
+	@# inlined copies that the other builds compile clean (and check).
+	cmake -S . -B build-tsan -G Ninja -DORV_WERROR=OFF -DORV_TSAN=ON -DORV_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
+	@for t in $(TSAN_TESTS); do \
+	  echo "== $$t (ThreadSanitizer)"; \
+	  TSAN_OPTIONS=halt_on_error=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+	    ORV_PROFILE=build-tsan/tests/no-profile.ini build-tsan/tests/$$t || exit 1; \
+	done
+
 fuzz: bootstrap
 	@if command -v clang++ >/dev/null 2>&1; then \
 	  cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -44,7 +58,7 @@ fuzz: bootstrap
 	  scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS); \
 	else echo "clang is not installed: fuzz targets skipped"; fi
 
-check: test asan fuzz
+check: test asan tsan fuzz
 	@echo "make check: all passed"
 
 demo: build
@@ -66,4 +80,4 @@ compare: build media peers
 	done; exit $$status
 
 clean:
-	rm -rf build build-asan build-fuzz build-package
+	rm -rf build build-asan build-tsan build-fuzz build-package

@@ -4,22 +4,25 @@
 
 #include <cstdint>
 
+#include "vexor.h"
+
 namespace orv::player {
 
 // Bits of the decoder's open-flag word that the switches set.
 namespace open_flag {
-inline constexpr uint32_t kSetRate = 0x80;         // /F: the player's rate replaces the file's
-inline constexpr uint32_t kFillBuffer = 0x100;     // /G
-inline constexpr uint32_t kPreload = 0x200;        // /P
-inline constexpr uint32_t kNeverSkip = 0x400;      // /N
-inline constexpr uint32_t kReadSpeed = 0x800;      // /M with a speed
-inline constexpr uint32_t kFileHandle = 0x1000;    // a movie inside another file
-inline constexpr int kFirstTrackBit = 13;          // bit 13 + k: sound track k
-inline constexpr uint32_t kTrackMask = 0x7F;       // seven tracks
+inline constexpr uint32_t kSetRate = VEX_OPEN_SET_RATE;         // /F: the player's rate replaces the file's
+inline constexpr uint32_t kFillBuffer = VEX_OPEN_FILL_BUFFER;   // /G
+inline constexpr uint32_t kPreload = VEX_OPEN_PRELOAD;          // /P
+inline constexpr uint32_t kNeverSkip = VEX_OPEN_NEVER_SKIP;     // /N
+inline constexpr uint32_t kReadSpeed = VEX_OPEN_READ_SPEED;     // /M with a speed
+inline constexpr uint32_t kFileHandle = VEX_OPEN_FILE_HANDLE;   // a movie inside another file
+inline constexpr int kFirstTrackBit = 13;                       // bit 13 + k: sound track k
+static_assert(VEX_OPEN_TRACK(0) == 1u << kFirstTrackBit);
+inline constexpr uint32_t kTrackMask = 0x7F;                    // seven tracks
 inline constexpr uint32_t kAllTracks = kTrackMask << kFirstTrackBit;  // 0xFE000
-inline constexpr uint32_t kInterlaced = 0x100000;  // /A1
-inline constexpr uint32_t kDoubled = 0x200000;     // /A2
-inline constexpr uint32_t kNormalLines = 0x300000; // /A3; also the mask of the height mode
+inline constexpr uint32_t kInterlaced = VEX_OPEN_INTERLACED;    // /A1
+inline constexpr uint32_t kDoubled = VEX_OPEN_DOUBLED;          // /A2
+inline constexpr uint32_t kNormalLines = VEX_OPEN_NORMAL_LINES; // /A3; also the mask of the height mode
 }  // namespace open_flag
 
 // Bits of the window and display flag word.

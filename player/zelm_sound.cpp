@@ -64,7 +64,12 @@ std::unique_ptr<ZelmSound> ZelmSound::Open(const MovieFile &file, uint32_t track
   }
   if (!s->reader_) return nullptr;
   CVSetVideo(s->reader_, 0);
-  s->back_end_ = &vexor::CurrentSoundBackEnd();
+  // The player's sound output when it has one, else a clock of this movie's own.
+  s->back_end_ = vexor::DefaultSoundBackEnd();
+  if (!s->back_end_) {
+    s->own_back_end_ = vexor::MakeClockSoundBackEnd();
+    s->back_end_ = s->own_back_end_.get();
+  }
   const uint32_t tracks = std::min<uint32_t>(s->reader_->track_count, kChoosableTracks);
   for (uint32_t k = 0; k < tracks; ++k) {
     if (!(track_bits & (1u << k))) continue;

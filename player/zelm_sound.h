@@ -67,6 +67,7 @@ class ZelmSound {
 
   Descriptor fd_;
   CVReader *reader_ = nullptr;
+  std::unique_ptr<vexor::SoundBackEnd> own_back_end_;
   vexor::SoundBackEnd *back_end_ = nullptr;
   std::vector<std::unique_ptr<Track>> tracks_;  // the first is the clock
   std::deque<uint64_t> play_starts_;  // clock-track bytes before each play from first_play_

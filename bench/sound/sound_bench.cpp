@@ -42,7 +42,7 @@ void DecodeTrack(benchmark::State &state, TrackFormat f) {
   SoundMovie sm = MakeSoundMovie(f, kFrames, -6667, 0);
   std::vector<uint8_t> bytes = WriteMovie(sm.movie);
   SinkBackEnd sink;
-  vexor::InstallSoundBackEnd(&sink);
+  vexor::SetDefaultSoundBackEnd(&sink);
   Vex *vex = VexOpen(reinterpret_cast<const char *>(bytes.data()), VEX_OPEN_MEMORY | VEX_OPEN_TRACK(0), -1);
   if (!vex || !(vex->OpenFlags & VEX_OPEN_TRACK(0))) {
     state.SkipWithError("track did not open");
@@ -56,7 +56,7 @@ void DecodeTrack(benchmark::State &state, TrackFormat f) {
     }
   }
   VexClose(vex);
-  vexor::InstallSoundBackEnd(nullptr);
+  vexor::SetDefaultSoundBackEnd(nullptr);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sm.decoded.size()));
   state.counters["movie_s_per_s"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * kFrames * 6667 / 100000.0, benchmark::Counter::kIsRate);

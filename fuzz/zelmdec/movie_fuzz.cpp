@@ -22,7 +22,7 @@ constexpr uint32_t kMaxFrames = 48;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size >= zelm::kHeaderBytes &&
-      static_cast<uint64_t>(zelm::LoadU32(data + 20)) * zelm::LoadU32(data + 24) > kMaxPixels)
+      static_cast<uint64_t>(zelm::LoadLe32(data + 20)) * zelm::LoadLe32(data + 24) > kMaxPixels)
     return 0;
   const int fd = memfd_create("movie", 0);
   if (fd < 0) return 0;

@@ -48,15 +48,15 @@ const Folder folder;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t knobs = size ? data[size - 1] : 0;
   const uint32_t offset = knobs & 3u;  // the movie after 0 to 3 bytes of something else
-  if (size >= offset + zelm::kHeaderBytes && zelm::LoadU32(data + offset + 8) > kMaxFrames) return 0;
+  if (size >= offset + zelm::kHeaderBytes && zelm::LoadLe32(data + offset + 8) > kMaxFrames) return 0;
   orv::fuzz::MemoryFile input(data, size);
   if (!input.ok()) return 0;
   // The id of the movie's first track, when its table lies inside the input.
   uint32_t first_id = 1;
   if (size >= offset + zelm::kHeaderBytes) {
-    const uint32_t tracks = zelm::LoadU32(data + offset + 40);
+    const uint32_t tracks = zelm::LoadLe32(data + offset + 40);
     if (tracks > 0 && zelm::IndexOffset(tracks) <= size - offset)
-      first_id = zelm::LoadU32(data + offset + zelm::kTrackTableOffset + 8ull * tracks);
+      first_id = zelm::LoadLe32(data + offset + zelm::kTrackTableOffset + 8ull * tracks);
   }
   std::vector<ZelmTrackDesc> descriptors = {
       {first_id, kSoundRate, 16, 1, 0, nullptr, (knobs & 4u) ? &Silence : nullptr},  // replace or remove

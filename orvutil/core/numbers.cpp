@@ -7,6 +7,7 @@
 
 #include "orvutil.h"
 #include "orvutil/core/text_internal.h"
+#include "platform/ticks.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ constexpr uint32_t kMillisPerMinute = 60000;
 constexpr uint32_t kMillisPerHour = 3600000;
 
 // Frame periods are in hundredths of a millisecond (10 us).
-constexpr int32_t kPeriodUnitsPerSecond = 100000;
-constexpr int32_t kPeriodUnitsPerMilli = 100;
+constexpr int32_t kPeriodUnitsPerSecond = orv::platform::kTicksPerSecond;
+constexpr int32_t kPeriodUnitsPerMilli = orv::platform::kTicksPerMillisecond;
 constexpr int32_t kLargestMilliSetting = 1500;
 constexpr int32_t kShortestPeriod = 5;
 

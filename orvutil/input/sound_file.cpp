@@ -8,11 +8,12 @@
 
 #include "orvutil/input/program_movie.h"
 #include "orvutil/input/sound_texts.h"
+#include "platform/ticks.h"
 
 namespace orv::input {
 namespace {
 
-constexpr uint64_t kTicksPerMillisecond = 100;  // frame times are in 10-microsecond units
+using orv::platform::kTicksPerMillisecond;
 
 void Report(ORVMessageFn callback, std::string_view text, int32_t kind = kMessageError) {
   if (callback) callback(std::string(text).c_str(), kind);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "orvutil/input/sound_source.h"
+#include "platform/endian.h"
 
 namespace orv::input {
 namespace {
@@ -45,13 +46,12 @@ bool ReadTag(ORVFile *file, char tag[4], uint32_t *length) {
   if (ORVFileGet(file, tag, 4) != 4) return false;
   uint8_t bytes[4];
   if (ORVFileGet(file, bytes, 4) != 4) return false;
-  *length = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+  *length = orv::platform::LoadLe32(bytes);
   return true;
 }
 
-uint16_t Le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t *p) { return static_cast<uint32_t>(Le16(p)) | static_cast<uint32_t>(Le16(p + 2)) << 16; }
+using orv::platform::LoadLe16;
+using orv::platform::LoadLe32;
 
 // The chunks of a WAV file up to its data; nothing when it is not PCM WAV.
 std::optional<OpenedSound> ReadWave(FilePtr file) {
@@ -70,13 +70,13 @@ std::optional<OpenedSound> ReadWave(FilePtr file) {
       uint8_t fmt[kExtensibleFormatBytes] = {};
       const uint32_t wanted = length < sizeof fmt ? length : sizeof fmt;
       if (length < 16 || ORVFileGet(f, fmt, wanted) != wanted) return std::nullopt;
-      const uint16_t coding = Le16(fmt);
+      const uint16_t coding = LoadLe16(fmt);
       const bool extensible_pcm = coding == kWaveExtensible && length >= kExtensibleFormatBytes &&
-                                  Le16(fmt + kExtensibleSubformatAt) == kWavePcm;
+                                  LoadLe16(fmt + kExtensibleSubformatAt) == kWavePcm;
       if (coding != kWavePcm && !extensible_pcm) return std::nullopt;
-      format.channels = Le16(fmt + 2);
-      format.rate = Le32(fmt + 4);
-      format.bits = Le16(fmt + 14);
+      format.channels = LoadLe16(fmt + 2);
+      format.rate = LoadLe32(fmt + 4);
+      format.bits = LoadLe16(fmt + 14);
       // Only what the reader can take apart: 8- or 16-bit, mono or stereo, a rate.
       if (format.rate == 0 || (format.channels != 1 && format.channels != 2) ||
           (format.bits != 8 && format.bits != 16)) {

@@ -5,17 +5,19 @@
 
 #include "orvutil/input/sound_source.h"
 #include "orvutil/input/sound_texts.h"
+#include "vex/format/file_layout.h"
+#include "vex/format/track_info.h"
 #include "vexor.h"
 
 namespace orv::input {
 namespace {
 
-constexpr uint32_t kTrackCount = 7;
-constexpr uint32_t kTrackPresent = 1u << 30;
-constexpr uint32_t kTrack16Bit = 1u << 29;
-constexpr uint32_t kTrackStereo = 1u << 28;
-constexpr uint32_t kTrackRateMask = 0xFFFFFF;
-constexpr uint64_t kTicksPerSecond = 100000;  // frame times are in 10-microsecond units
+constexpr uint32_t kTrackCount = vexor::kTrackCount;
+using vexor::kTicksPerSecond;
+using vexor::kTrack16Bit;
+using vexor::kTrackPresent;
+using vexor::kTrackRateMask;
+using vexor::kTrackStereo;
 
 bool TrackExists(uint32_t info) { return (info & kTrackPresent) && (info & kTrackRateMask); }
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "vex/decoder/audio_format.h"
+#include "vex/format/track_info.h"
 
 namespace orv::media {
 

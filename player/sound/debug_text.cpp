@@ -2,7 +2,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/profile.h"
-#include "vex/decoder/format.h"
+#include "vex/decoder/constants.h"
 #include "player/sound/sound_texts.h"
 
 namespace orv::player::sound {

@@ -1,6 +1,6 @@
 // The player's sound output: SDL devices behind the back end the settings ask for
 // (queueing by default, the callback device with /Z), installed into the decoder for
-// as long as this object lives.
+// as long as this object lives (the default of the movies opened meanwhile).
 #pragma once
 
 #include <memory>

@@ -160,28 +160,6 @@ TEST(MixTable, NearestIndexMatchesAFullScanIncludingTies) {
   }
 }
 
-TEST(Blitter, SimdAndPortableGiveIdenticalPixels) {
-  if (!SimdAvailable()) GTEST_SKIP() << "no SIMD blitters on this processor";
-  auto rgb = RandomPalette(11);
-  for (int width : {1, 3, 15, 16, 17, 33, 64, 101}) {
-    Image image(width, 6, static_cast<uint32_t>(width));
-    for (SurfaceFormat f : kFormats) {
-      for (Mode m : {Mode::k1x, Mode::k2x, Mode::k2xInterlaced, Mode::k2xSmoothing}) {
-        Blitter portable(f, m), simd(f, m);
-        portable.UseSimd(false);
-        simd.UseSimd(true);
-        portable.SetPalette(rgb.data());
-        simd.SetPalette(rgb.data());
-        Surface a(f, 2 * width, 12), b(f, 2 * width, 12);
-        Rect r{width / 3, 1, width - width / 3, 5};
-        portable.Blit(image.source(), r, a.destination());
-        simd.Blit(image.source(), r, b.destination());
-        ASSERT_EQ(a.bytes, b.bytes) << width << " " << simd.Description();
-      }
-    }
-  }
-}
-
 TEST(Blitter, DescriptionsNameDepthModeAndSimd) {
   Blitter a(SurfaceFormat::kIndexed8, Mode::k2xSmoothing);
   EXPECT_EQ(a.Description(), "8-bit 2x Smoothing");

@@ -106,13 +106,13 @@ TEST_P(RawAndLossless, ChunksDecodeToTheirSoundExactly) {
       }
       ASSERT_LE(at + s.chunk, c.file.size());
       const uint8_t *chunk = c.file.data() + at;
-      EXPECT_EQ(Le32(chunk), s.chunk);
+      EXPECT_EQ(LoadLe32(chunk), s.chunk);
       if (coding == SoundCoding::kRaw) {
         EXPECT_EQ(s.chunk, s.decoded + 4);
         decoded.insert(decoded.end(), chunk + 4, chunk + s.chunk);
       } else {
         EXPECT_EQ(s.chunk % 4, 0u);
-        EXPECT_EQ(Le32(chunk + 4), s.decoded);
+        EXPECT_EQ(LoadLe32(chunk + 4), s.decoded);
         const auto part = DecodeDpcm({chunk + 8, s.chunk - 8}, s.decoded);
         ASSERT_EQ(part.size(), s.decoded) << "chunk " << i;
         decoded.insert(decoded.end(), part.begin(), part.end());
@@ -206,7 +206,7 @@ TEST(TransformChunks, HoldWholeFramesAndDecodeCloseToTheSource) {
       if (i > 0 && asked <= pcm.size()) step = std::max<uint32_t>(step, static_cast<uint32_t>(asked - given));
       if (!s.decoded) continue;
       const uint8_t *chunk = c.file.data() + at;
-      EXPECT_EQ(Le32(chunk), s.chunk);
+      EXPECT_EQ(LoadLe32(chunk), s.chunk);
       EXPECT_EQ(s.chunk % 4, 0u);
       ASSERT_TRUE(reader.Chunk({chunk + 4, s.chunk - 4}, decoded)) << "chunk " << i;
       at += s.chunk;

@@ -40,12 +40,12 @@ std::vector<uint8_t> WriteAndDecode(CSFile *cs, uint32_t request, int count, boo
   const auto bytes = ReadAll(path);
   std::vector<uint8_t> sound;
   for (size_t at = 0; at + 8 <= bytes.size();) {
-    const uint32_t length = Le32(&bytes[at]);
+    const uint32_t length = LoadLe32(&bytes[at]);
     if (length < 4 || at + length > bytes.size()) break;
     if (raw) {
       sound.insert(sound.end(), bytes.begin() + at + 4, bytes.begin() + at + length);
     } else {
-      const uint32_t decoded = Le32(&bytes[at + 4]);
+      const uint32_t decoded = LoadLe32(&bytes[at + 4]);
       const auto part = DecodeDpcm(std::span(bytes).subspan(at + 8, length - 8), decoded);
       sound.insert(sound.end(), part.begin(), part.end());
     }

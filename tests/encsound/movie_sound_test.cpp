@@ -96,12 +96,12 @@ TEST_P(MovieTrack, DecodesToTheSoundInStepWithTheFrames) {
     const uint64_t before = decoded.size();
     if (!chunk.empty()) {
       largest = std::max<uint32_t>(largest, static_cast<uint32_t>(chunk.size()));
-      EXPECT_EQ(Le32(chunk.data()), chunk.size());
+      EXPECT_EQ(LoadLe32(chunk.data()), chunk.size());
       if (c.coding == SoundCoding::kRaw) {
         decoded.insert(decoded.end(), chunk.begin() + 4, chunk.end());
       } else if (c.coding == SoundCoding::kDpcm) {
-        const auto part = DecodeDpcm(chunk.subspan(8), Le32(chunk.data() + 4));
-        ASSERT_EQ(part.size(), Le32(chunk.data() + 4)) << "frame " << i;
+        const auto part = DecodeDpcm(chunk.subspan(8), LoadLe32(chunk.data() + 4));
+        ASSERT_EQ(part.size(), LoadLe32(chunk.data() + 4)) << "frame " << i;
         decoded.insert(decoded.end(), part.begin(), part.end());
       } else {
         ASSERT_TRUE(transform.Chunk(chunk.subspan(4), decoded)) << "frame " << i;

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/endian.h"
 #include "taudio.h"
 
 namespace encsound::testing {
 
-inline uint32_t Le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+using orv::platform::LoadLe32;
 
 class BitReader {
  public:
@@ -123,7 +124,7 @@ class TransformReader {
   // Appends the chunk's sound (the body after the length word) to out; false when
   // its frames do not add up to its decoded count.
   bool Chunk(std::span<const uint8_t> body, std::vector<uint8_t> &out) {
-    const uint32_t count = Le32(body.data());
+    const uint32_t count = LoadLe32(body.data());
     const uint8_t *in = body.data() + 4, *end = body.data() + body.size();
     uint32_t produced = 0;
     while (produced < count && in < end) {
@@ -158,15 +159,15 @@ inline bool ReadMovie(const std::string &path, Movie &m) {
   m.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   const uint8_t *f = m.file.data();
   if (m.file.size() < 104) return false;
-  m.frame_count = Le32(f + 12);
-  m.records = m.frame_count + (Le32(f + 20) & 1);
+  m.frame_count = LoadLe32(f + 12);
+  m.records = m.frame_count + (LoadLe32(f + 20) & 1);
   for (int k = 0; k < 7; ++k) {
-    m.track_max[k] = Le32(f + 24 + 4 * k);
-    m.track_info[k] = Le32(f + 72 + 4 * k);
+    m.track_max[k] = LoadLe32(f + 24 + 4 * k);
+    m.track_info[k] = LoadLe32(f + 72 + 4 * k);
   }
-  size_t at = 104 + 5 * static_cast<size_t>(m.records) + Le32(f + 52);
+  size_t at = 104 + 5 * static_cast<size_t>(m.records) + LoadLe32(f + 52);
   for (uint32_t i = 0; i < m.records; ++i) {
-    const uint32_t size = Le32(f + 104 + 4 * i) & ~3u;
+    const uint32_t size = LoadLe32(f + 104 + 4 * i) & ~3u;
     const uint8_t type = f[104 + 4 * static_cast<size_t>(m.records) + i];
     if (at + size > m.file.size()) return false;
     size_t c = at;
@@ -174,7 +175,7 @@ inline bool ReadMovie(const std::string &path, Movie &m) {
     auto &row = m.chunks.emplace_back(7);
     for (int k = 0; k < 7; ++k) {
       if (!(type & (2 << k))) continue;
-      const uint32_t len = Le32(f + c);
+      const uint32_t len = LoadLe32(f + c);
       if (len < 4 || c + len > at + size) return false;
       row[k] = {f + c, len};
       c += len;

@@ -80,7 +80,7 @@ TEST(VexconvSoundOptions, TakeUpToSevenTracksACodingAndAQuality) {
 // The samples of a WAV file's data chunk.
 std::vector<uint8_t> DataChunk(const std::vector<uint8_t> &wav) {
   for (size_t at = 12; at + 8 <= wav.size();) {
-    const uint32_t length = Le32(wav.data() + at + 4);
+    const uint32_t length = LoadLe32(wav.data() + at + 4);
     if (std::equal(wav.begin() + at, wav.begin() + at + 4, "data")) {
       return {wav.begin() + at + 8, wav.begin() + at + 8 + std::min<size_t>(length, wav.size() - at - 8)};
     }
@@ -125,7 +125,7 @@ std::vector<uint8_t> TrackSound(const Movie &m, int k, uint32_t frames) {
     } else if (info & (1u << 27)) {
       if (!transform.Chunk(c.subspan(4), out)) return {};
     } else {
-      const auto part = DecodeDpcm(c.subspan(8), Le32(c.data() + 4));
+      const auto part = DecodeDpcm(c.subspan(8), LoadLe32(c.data() + 4));
       out.insert(out.end(), part.begin(), part.end());
     }
   }

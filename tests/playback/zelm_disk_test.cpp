@@ -75,7 +75,7 @@ TEST_P(ZelmDisk, TwoPlaysOfTheTrackComeOutWholeAndGapFree) {
     // Let the device play out what it holds, for at most three seconds.
     const uint64_t end = platform::MonotonicNanos() + 3'000'000'000ull;
     while (platform::MonotonicNanos() < end && !Contains(file, expected)) {
-      vexor::CurrentSoundBackEnd().Service();
+      vexor::DefaultSoundBackEnd()->Service();
       platform::SleepMillis(20);
     }
     SummaryFigures figures;

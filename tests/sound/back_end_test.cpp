@@ -54,7 +54,7 @@ struct Rig {
   // Lets the devices play out what they were given.
   void Drain(uint32_t ms) {
     for (uint32_t i = 0; i < ms; ++i) {
-      vexor::CurrentSoundBackEnd().Service();
+      vexor::DefaultSoundBackEnd()->Service();
       Step();
     }
   }
@@ -223,7 +223,7 @@ TEST(CallbackBackEnd, TimerRunsWhileBuffersLiveAndNestedPassesAreRefused) {
   auto port = std::make_unique<testing::FakePort>();
   testing::FakePort *raw = port.get();
   auto back_end = std::make_unique<CallbackBackEnd>(*raw);
-  vexor::InstallSoundBackEnd(back_end.get());
+  vexor::SetDefaultSoundBackEnd(back_end.get());
   std::vector<uint8_t> bytes = vexor::testing::WriteMovie(sm.movie);
   Vex *vex = VexOpen(reinterpret_cast<const char *>(bytes.data()), VEX_OPEN_MEMORY | VEX_OPEN_TRACK(0), -1);
   ASSERT_NE(vex, nullptr);
@@ -237,7 +237,7 @@ TEST(CallbackBackEnd, TimerRunsWhileBuffersLiveAndNestedPassesAreRefused) {
   raw->tick_inside_lock = false;
   VexClose(vex);
   EXPECT_EQ(raw->timer_stops, 1);
-  vexor::InstallSoundBackEnd(nullptr);
+  vexor::SetDefaultSoundBackEnd(nullptr);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ namespace vexor::testing {
 
 class FakeBackEnd final : public SoundBackEnd {
  public:
-  FakeBackEnd() { InstallSoundBackEnd(this); }
-  ~FakeBackEnd() override { InstallSoundBackEnd(nullptr); }
+  FakeBackEnd() { SetDefaultSoundBackEnd(this); }
+  ~FakeBackEnd() override { SetDefaultSoundBackEnd(nullptr); }
 
   bool Open(SoundTrack &t, uint32_t) override {
     if (refuse_track[static_cast<size_t>(t.index)]) return false;

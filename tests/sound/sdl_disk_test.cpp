@@ -78,7 +78,7 @@ TEST_P(DiskDriver, LoopingMoviePlaysWholeAndGapFree) {
     // for at most three seconds on a busy machine.
     const uint64_t end = platform::MonotonicNanos() + 3'000'000'000ull;
     while (platform::MonotonicNanos() < end && !Contains(file, expected)) {
-      vexor::CurrentSoundBackEnd().Service();
+      vexor::DefaultSoundBackEnd()->Service();
       platform::SleepMillis(20);
     }
     VexSummary s{};

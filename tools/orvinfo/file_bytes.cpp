@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/endian.h"
+
 namespace orvinfo {
 
 bool FileBytes::Open(const std::string &path, std::string &error) {
@@ -44,7 +46,7 @@ bool FileBytes::Read(uint64_t offset, std::span<uint8_t> out) {
 bool FileBytes::U32(uint64_t offset, uint32_t &value) {
   uint8_t b[4];
   if (!Read(offset, b)) return false;
-  value = LoadU32(b);
+  value = orv::platform::LoadLe32(b);
   return true;
 }
 

@@ -33,9 +33,4 @@ class FileBytes {
   uint64_t size_ = 0;
 };
 
-inline uint32_t LoadU32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 }  // namespace orvinfo

@@ -2,22 +2,26 @@
 // at the front of each frame record.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "orvinfo/file_bytes.h"
 #include "orvinfo/movie_facts.h"
-#include "vex/decoder/audio_format.h"
-#include "vex/decoder/format.h"
+#include "platform/endian.h"
+#include "vex/format/file_layout.h"
+#include "vex/format/track_info.h"
 
 namespace orvinfo {
 namespace {
 
 // Header field offsets.
-constexpr uint32_t kWidthAt = 4, kHeightAt = 8, kFrameCountAt = 12, kFrameRateAt = 16, kFlagsAt = 20;
-constexpr uint32_t kTreeDataSizeAt = 52, kTrackInfoAt = 72;
-constexpr uint32_t kBytesPerTableEntry = 5;  // u32 size and a type byte per record
-constexpr uint32_t kPaletteUnit = 4;         // the palette chunk's first byte counts 4-byte units
+constexpr uint32_t kWidthAt = offsetof(VexHeader, Width), kHeightAt = offsetof(VexHeader, Height);
+constexpr uint32_t kFrameCountAt = offsetof(VexHeader, FrameCount), kFrameRateAt = offsetof(VexHeader, FrameRate);
+constexpr uint32_t kFlagsAt = offsetof(VexHeader, Flags), kTreeDataSizeAt = offsetof(VexHeader, TreeDataSize);
+constexpr uint32_t kTrackInfoAt = offsetof(VexHeader, TrackInfo);
+using vexor::kPaletteChunkUnit;
+using vexor::kTableBytesPerRecord;
 
 std::string Coding(uint32_t info) {
   if (!(info & vexor::kTrackCompressed)) return "raw";
@@ -33,11 +37,11 @@ bool ReadPaletteVideoFacts(FileBytes &file, MovieFacts &f, std::string &error) {
     return false;
   }
   f.kind = MovieKind::kPaletteVideo;
-  f.width = LoadU32(&h[kWidthAt]);
-  f.height = LoadU32(&h[kHeightAt]);
-  f.frames = LoadU32(&h[kFrameCountAt]);
-  f.frame_rate_word = static_cast<int32_t>(LoadU32(&h[kFrameRateAt]));
-  const uint32_t flags = LoadU32(&h[kFlagsAt]);
+  f.width = orv::platform::LoadLe32(&h[kWidthAt]);
+  f.height = orv::platform::LoadLe32(&h[kHeightAt]);
+  f.frames = orv::platform::LoadLe32(&h[kFrameCountAt]);
+  f.frame_rate_word = static_cast<int32_t>(orv::platform::LoadLe32(&h[kFrameRateAt]));
+  const uint32_t flags = orv::platform::LoadLe32(&h[kFlagsAt]);
   f.ring = flags & vexor::kFlagRingFrame;
   f.interlaced = flags & vexor::kFlagInterlaced;
   f.doubled = flags & vexor::kFlagDoubled;
@@ -51,13 +55,13 @@ bool ReadPaletteVideoFacts(FileBytes &file, MovieFacts &f, std::string &error) {
 
   // The tables must fit the file before anything is sized from them.
   const uint64_t records = static_cast<uint64_t>(f.frames) + (f.ring ? 1 : 0);
-  const uint64_t tree_bytes = LoadU32(&h[kTreeDataSizeAt]);
-  const uint64_t first_record = vexor::kHeaderBytes + kBytesPerTableEntry * records + tree_bytes;
+  const uint64_t tree_bytes = orv::platform::LoadLe32(&h[kTreeDataSizeAt]);
+  const uint64_t first_record = vexor::kHeaderBytes + kTableBytesPerRecord * records + tree_bytes;
   if (f.frames == 0 || first_record > file.size()) {
     error = f.frames == 0 ? "the movie has no frames" : "frame tables run past the end of the file";
     return false;
   }
-  std::vector<uint8_t> tables(static_cast<size_t>(kBytesPerTableEntry * records));
+  std::vector<uint8_t> tables(static_cast<size_t>(kTableBytesPerRecord * records));
   if (!file.Read(vexor::kHeaderBytes, tables)) {
     error = "cannot read the frame tables";
     return false;
@@ -67,7 +71,7 @@ bool ReadPaletteVideoFacts(FileBytes &file, MovieFacts &f, std::string &error) {
   std::array<uint32_t, vexor::kTrackCount> info{};
   std::array<bool, vexor::kTrackCount> present{};
   for (int k = 0; k < vexor::kTrackCount; ++k) {
-    info[k] = LoadU32(&h[kTrackInfoAt + 4 * k]);
+    info[k] = orv::platform::LoadLe32(&h[kTrackInfoAt + 4 * k]);
     present[k] = (info[k] & vexor::kTrackPresent) && (info[k] & vexor::kTrackRateMask) != 0;
   }
   std::array<std::vector<uint64_t>, vexor::kTrackCount> chunks;
@@ -75,7 +79,7 @@ bool ReadPaletteVideoFacts(FileBytes &file, MovieFacts &f, std::string &error) {
   sizes.reserve(static_cast<size_t>(records));
   uint64_t offset = first_record;
   for (uint64_t r = 0; r < records; ++r) {
-    const uint64_t size = LoadU32(&tables[4 * r]) & vexor::kFrameSizeMask;
+    const uint64_t size = orv::platform::LoadLe32(&tables[4 * r]) & vexor::kFrameSizeMask;
     if (size > file.size() - offset) {
       error = "frame " + std::to_string(r + 1) + " runs past the end of the file";
       return false;
@@ -87,7 +91,7 @@ bool ReadPaletteVideoFacts(FileBytes &file, MovieFacts &f, std::string &error) {
     if (types[r] & vexor::kTypePalette) {
       uint8_t units = 0;
       if (size < 1 || !file.Read(offset, {&units, 1})) units = 0;
-      at = static_cast<uint64_t>(units) * kPaletteUnit;
+      at = static_cast<uint64_t>(units) * kPaletteChunkUnit;
     }
     for (int k = 0; k < vexor::kTrackCount; ++k) {
       uint64_t chunk = 0;

@@ -7,31 +7,38 @@
 
 #include "orvinfo/file_bytes.h"
 #include "orvinfo/movie_facts.h"
-#include "orvinfo/zlm_layout.h"
+#include "platform/endian.h"
+#include "zelm/format/container.h"
+#include "zelm/format/messages.h"
 
 namespace orvinfo {
 
 bool ReadCompressedVideoFacts(FileBytes &file, MovieFacts &f, std::string &error) {
-  using namespace zlm;
+  using namespace zelm;
   std::array<uint8_t, kHeaderBytes> h;
+  FileHeader header;
   if (!file.Read(0, h)) {
     error = "truncated compressed-video header";
     return false;
   }
+  if (!ParseHeader(h, header)) {
+    error = kMsgNotZelm;
+    return false;
+  }
   f.kind = MovieKind::kCompressedVideo;
-  f.frames = LoadU32(&h[kFrameCountAt]);
-  f.index_capacity = LoadU32(&h[kIndexCapacityAt]);
-  f.width = LoadU32(&h[kWidthAt]);
-  f.height = LoadU32(&h[kHeightAt]);
-  f.rate_num = LoadU32(&h[kRateNumAt]);
-  f.rate_den = LoadU32(&h[kRateDenAt]);
-  f.video_flags = LoadU32(&h[kVideoFlagsAt]);
-  const uint32_t tracks = LoadU32(&h[kTrackCountAt]);
-  f.grey = f.video_flags & kGreyFlag;
-  f.alpha = f.video_flags & kAlphaFlag;
-  f.scaling_mode = (f.video_flags & kScaleModeMask) >> kScaleModeShift;
-  f.display_width = DoublesWidth(f.scaling_mode) ? f.width * 2 : f.width;
-  f.display_height = DoublesHeight(f.scaling_mode) ? f.height * 2 : f.height;
+  f.frames = header.frame_count;
+  f.index_capacity = header.index_capacity;
+  f.width = header.width;
+  f.height = header.height;
+  f.rate_num = header.rate_num;
+  f.rate_den = header.rate_den;
+  f.video_flags = header.video_flags;
+  const uint32_t tracks = header.track_count;
+  f.grey = f.video_flags & kVideoGrey;
+  f.alpha = f.video_flags & kVideoAlpha;
+  f.scaling_mode = ScaleModeOf(f.video_flags);
+  f.display_width = ScaleDoublesWidth(f.scaling_mode) ? f.width * 2 : f.width;
+  f.display_height = ScaleDoublesHeight(f.scaling_mode) ? f.height * 2 : f.height;
   if (f.frames == 0) {
     error = kMsgNoFrames;
     return false;
@@ -44,10 +51,9 @@ bool ReadCompressedVideoFacts(FileBytes &file, MovieFacts &f, std::string &error
   f.seconds = static_cast<double>(f.frames) * f.rate_den / f.rate_num;
 
   // Track table and index must fit the file before anything is sized from them.
-  const uint64_t table_bytes = uint64_t{4} * kTrackTableArrays * tracks;
-  const uint64_t index_at = kHeaderBytes + table_bytes;
-  const uint64_t index_bytes = uint64_t{4} * (uint64_t{f.index_capacity} + 1);
-  const uint64_t first_record = index_at + index_bytes;
+  const uint64_t index_at = IndexOffset(tracks);
+  const uint64_t table_bytes = index_at - kTrackTableOffset;
+  const uint64_t first_record = FirstFrameOffset(tracks, f.index_capacity);
   if (first_record > file.size()) {
     error = "track table or frame index runs past the end of the file";
     return false;
@@ -55,11 +61,11 @@ bool ReadCompressedVideoFacts(FileBytes &file, MovieFacts &f, std::string &error
   std::vector<uint8_t> table(static_cast<size_t>(table_bytes));
   // Only the entries of the frames present are needed.
   std::vector<uint8_t> index(static_cast<size_t>(4 * (uint64_t{f.frames} + 1)));
-  if (!file.Read(kHeaderBytes, table) || !file.Read(index_at, index)) {
+  if (!file.Read(kTrackTableOffset, table) || !file.Read(index_at, index)) {
     error = "cannot read the track table or the frame index";
     return false;
   }
-  auto entry = [&](uint64_t k) { return LoadU32(&index[4 * k]); };
+  auto entry = [&](uint64_t k) { return orv::platform::LoadLe32(&index[4 * k]); };
 
   std::vector<uint64_t> sizes;
   sizes.reserve(f.frames);
@@ -68,13 +74,13 @@ bool ReadCompressedVideoFacts(FileBytes &file, MovieFacts &f, std::string &error
   std::vector<std::vector<uint64_t>> packets(tracks);
   uint64_t previous_end = first_record;
   for (uint32_t k = 0; k < f.frames; ++k) {
-    const uint64_t start = entry(k) & ~kKeyFrameBit, end = entry(k + 1) & ~kKeyFrameBit;
+    const uint64_t start = entry(k) & kIndexOffsetMask, end = entry(k + 1) & kIndexOffsetMask;
     if (start < previous_end || end < start || end > file.size() || end - start < uint64_t{4} * tracks) {
       error = "frame " + std::to_string(k + 1) + " has a damaged index entry";
       return false;
     }
     previous_end = end;
-    if (entry(k) & kKeyFrameBit) ++f.key_frames;
+    if (entry(k) & kIndexKeyFrame) ++f.key_frames;
     sizes.push_back(end - start);
     uint64_t at = start;
     for (uint32_t t = 0; t < tracks; ++t) {
@@ -94,9 +100,9 @@ bool ReadCompressedVideoFacts(FileBytes &file, MovieFacts &f, std::string &error
   for (uint32_t t = 0; t < tracks; ++t) {
     TrackFacts tf;
     tf.number = t;
-    tf.largest_decoded = LoadU32(&table[4 * t]);
-    tf.format_word = LoadU32(&table[4 * (tracks + t)]);
-    tf.id = LoadU32(&table[4 * (2 * tracks + t)]);
+    tf.largest_decoded = orv::platform::LoadLe32(&table[4 * t]);
+    tf.format_word = orv::platform::LoadLe32(&table[4 * (tracks + t)]);
+    tf.id = orv::platform::LoadLe32(&table[4 * (2 * tracks + t)]);
     tf.coding = (tf.format_word & kTrackTransform) ? "transform" : "unknown";
     tf.sample_rate = tf.format_word & kTrackRateMask;
     tf.bits = (tf.format_word & kTrack16Bit) ? 16 : 8;

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/endian.h"
+#include "platform/ticks.h"
+
 namespace {
 
 constexpr const char *kUsage =
@@ -87,8 +90,8 @@ const std::array<uint8_t, 7> *Glyph(char c) {
 }
 
 void PutLe32(std::FILE *f, uint32_t v) {
-  uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                  static_cast<uint8_t>(v >> 24)};
+  uint8_t b[4];
+  orv::platform::StoreLe32(b, v);
   std::fwrite(b, 1, 4, f);
 }
 
@@ -238,7 +241,7 @@ int main(int argc, char **argv) {
   PutLe32(f, static_cast<uint32_t>(p.frames));
   PutLe32(f, static_cast<uint32_t>(p.width));
   PutLe32(f, static_cast<uint32_t>(p.height));
-  PutLe32(f, static_cast<uint32_t>(100000 / rate));  // frame time in 10-microsecond units
+  PutLe32(f, orv::platform::kTicksPerSecond / static_cast<uint32_t>(rate));  // frame time in ticks
   std::vector<uint8_t> pixels(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
   auto palette = p.Palette();
   for (int frame = 0; frame < p.frames; ++frame) {

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/ticks.h"
+
 namespace vexconv {
 
 // The sound switches' option value, clear of the list below as that list grows.
@@ -137,8 +139,9 @@ bool ParseRate(const std::string &text, int32_t &word, std::string &error) {
     word = 0;
     return true;
   }
-  const uint64_t ticks = (100000 * den + num / 2) / num;  // 10-us units per frame, rounded
-  if (num > 100000 * den || ticks > 0x7FFFFFFF) {
+  const uint64_t per_second = orv::platform::kTicksPerSecond;
+  const uint64_t ticks = (per_second * den + num / 2) / num;  // ticks per frame, rounded
+  if (num > per_second * den || ticks > 0x7FFFFFFF) {
     error = "rate \"" + text + "\" is out of range (at most 100000 frames per second)";
     return false;
   }

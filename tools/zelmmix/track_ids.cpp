@@ -24,7 +24,7 @@ std::vector<uint32_t> MovieTrackIds(const std::string &name, uint32_t offset) {
   in.seekg(offset + zelm::kTrackTableOffset + 8ull * header.track_count);
   if (!in.read(reinterpret_cast<char *>(table.data()), static_cast<std::streamsize>(table.size()))) return {};
   std::vector<uint32_t> ids;
-  for (size_t i = 0; i < table.size(); i += 4) ids.push_back(zelm::LoadU32(table.data() + i));
+  for (size_t i = 0; i < table.size(); i += 4) ids.push_back(zelm::LoadLe32(table.data() + i));
   return ids;
 }
 

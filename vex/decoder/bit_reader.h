@@ -7,13 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "platform/endian.h"
 
 namespace vexor {
 
-// kWide: a 64-bit buffer refilled eight bytes at a time (the fast path); otherwise a
-// buffer refilled sixteen bits at a time. Both give the same bits.
-template <bool kWide>
+// A 64-bit buffer refilled eight bytes at a time. The same reader serves every
+// path: the CPU switch changes how blocks are written, never how bits are read.
 class BitReader {
  public:
   BitReader() = default;
@@ -29,11 +29,7 @@ class BitReader {
 
   // At least n (<= 32) bits buffered.
   inline void Ensure(unsigned n) {
-    if constexpr (kWide) {
-      if (count_ < n) Refill();
-    } else {
-      while (count_ < n) Refill16();
-    }
+    if (count_ < n) Refill();
   }
   inline uint32_t Peek() const { return static_cast<uint32_t>(buf_); }
   inline void Skip(unsigned n) {
@@ -67,33 +63,18 @@ class BitReader {
   void Refill() {
     unsigned n = (63 - count_) >> 3;
     if (static_cast<size_t>(end_ - p_) >= 8) [[likely]] {
-      uint64_t v;
-      std::memcpy(&v, p_, 8);
-      buf_ |= v << count_;
+      buf_ |= orv::platform::LoadLe64(p_) << count_;
       p_ += n;
     } else {
       size_t avail = static_cast<size_t>(end_ - p_);
       size_t take = avail < n ? avail : n;
       uint64_t v = 0;
-      std::memcpy(&v, p_, take);
+      for (size_t i = 0; i < take; ++i) v |= static_cast<uint64_t>(p_[i]) << (8 * i);
       buf_ |= v << count_;
       p_ += take;
       virtual_bytes_ += n - take;
     }
     count_ += n * 8;
-  }
-  void Refill16() {
-    uint32_t v = 0;
-    size_t avail = static_cast<size_t>(end_ - p_);
-    if (avail >= 2) [[likely]] {
-      v = static_cast<uint32_t>(p_[0]) | static_cast<uint32_t>(p_[1]) << 8;
-      p_ += 2;
-    } else {
-      if (avail == 1) v = *p_++;
-      virtual_bytes_ += 2 - avail;
-    }
-    buf_ |= static_cast<uint64_t>(v) << count_;
-    count_ += 16;
   }
 
   const uint8_t *start_ = nullptr;

@@ -9,7 +9,7 @@
 namespace vexor {
 namespace {
 
-using Reader = BitReader<false>;
+using Reader = BitReader;
 
 // Reads one byte tree in pre-order; false when it does not fit or the bits ran out.
 bool ReadByteTree(Reader &r, std::array<uint16_t, kByteTreeEntries> &nodes) {

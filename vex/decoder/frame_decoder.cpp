@@ -9,9 +9,6 @@
 namespace vexor {
 namespace {
 
-// Full-block layouts of "VXR4" runs.
-enum class FullMode { kNormal, kDouble, kHalf };
-
 template <typename Px, bool kDoubled, bool kSimd>
 class FrameDecoder {
  public:
@@ -29,6 +26,7 @@ class FrameDecoder {
         reader_(p.video, p.video_size) {}
 
   [[gnu::always_inline]] bool Run() {
+    constexpr uint32_t kGroup = kBlocksPerMapGroup;
     const uint32_t total = t_.total_blocks();
     const uint32_t per_row = t_.blocks_per_row;
     const ptrdiff_t block_row_step = lines_.row_step * 4;
@@ -45,8 +43,8 @@ class FrameDecoder {
       uint32_t end = pos + run;
       if (kind == kKindSkip) {
         if (mark <= end) {
-          for (uint32_t g = mark / 16; g < end / 16; ++g) map_[g] = 0;
-          mark = end / 16 * 16;
+          for (uint32_t g = mark / kGroup; g < end / kGroup; ++g) map_[g] = 0;
+          mark = end / kGroup * kGroup;
         }
         bx += run;
         if (bx >= per_row) {
@@ -55,9 +53,9 @@ class FrameDecoder {
         }
       } else {
         if (mark <= end) {
-          uint32_t last = (end + 15) / 16;
-          for (uint32_t g = mark / 16; g < last; ++g) map_[g] = 1;
-          mark = last * 16;
+          uint32_t last = (end + kGroup - 1) / kGroup;
+          for (uint32_t g = mark / kGroup; g < last; ++g) map_[g] = 1;
+          mark = last * kGroup;
         }
         DrawRun(kind, tv >> 8, run, bx, row, per_row, block_row_step);
       }
@@ -148,7 +146,7 @@ class FrameDecoder {
   const Lines<kDoubled> lines_;
   const uint16_t *table_;
   uint8_t *map_;
-  BitReader<kSimd> reader_;
+  BitReader reader_;
 };
 
 template <typename Px, bool kDoubled>

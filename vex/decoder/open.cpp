@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
+#include "platform/endian.h"
 #include "platform/profile.h"
 #include "vex/decoder/settings.h"
 #include "vex/decoder/state.h"
@@ -28,11 +29,7 @@ struct OpenStats {
 // Statistics over the size table as stored, flag bits included.
 OpenStats SizeStats(const uint8_t *sizes, uint32_t n, uint32_t fps) {
   OpenStats s;
-  auto at = [sizes](uint32_t i) {
-    uint32_t v;
-    std::memcpy(&v, sizes + 4 * static_cast<size_t>(i), 4);
-    return v;
-  };
+  auto at = [sizes](uint32_t i) { return pf::LoadLe32(sizes + 4 * static_cast<size_t>(i)); };
   for (uint32_t i = 0; i < n; ++i) {
     s.total += at(i);
     s.largest = std::max(s.largest, at(i));
@@ -76,8 +73,8 @@ uint32_t RingSize(int32_t extra, uint32_t frame_time, const OpenStats &s, uint64
 
 class Opener {
  public:
-  Opener(const char *name, uint32_t flags, int32_t extra, size_t image_size)
-      : name_(name), flags_(flags), extra_(extra), image_size_(image_size) {}
+  Opener(const char *name, uint32_t flags, int32_t extra, size_t image_size, SoundBackEnd *sound)
+      : name_(name), flags_(flags), extra_(extra), image_size_(image_size), sound_(sound) {}
   Vex *Run();
   Vex *Fail(const char *message);
 
@@ -92,6 +89,7 @@ class Opener {
   uint32_t flags_;
   int32_t extra_;
   size_t image_size_;
+  SoundBackEnd *sound_;
   bool debug_ = false;
   uint64_t start_nanos_ = 0;
   Vex *vex_ = nullptr;
@@ -134,10 +132,10 @@ bool Opener::OpenSource(const char *what) {
 const char *Opener::ReadTables() {
   Vex &v = *vex_;
   uint64_t n = uint64_t{v.Header.FrameCount} + ((v.Header.Flags & kFlagRingFrame) ? 1 : 0);
-  if (v.Header.FrameCount == 0 || n > 0x7FFFFFFF / 5) return kMsgBadTables;
+  if (v.Header.FrameCount == 0 || n > 0x7FFFFFFF / kTableBytesPerRecord) return kMsgBadTables;
   p_->records = static_cast<uint32_t>(n);
-  if (kHeaderBytes + 5 * n > p_->source.Length()) return kMsgTooShort;
-  if (!p_->tables.Allocate(static_cast<size_t>(5 * n + 4), &p_->memory)) return kMsgNoTrackTable;
+  if (kHeaderBytes + kTableBytesPerRecord * n > p_->source.Length()) return kMsgTooShort;
+  if (!p_->tables.Allocate(static_cast<size_t>(kTableBytesPerRecord * n + 4), &p_->memory)) return kMsgNoTrackTable;
   uint8_t *types = p_->tables.data();
   uint8_t *sizes = types + n;
   if (p_->source.Read(sizes, static_cast<size_t>(4 * n)) != 4 * n) return kMsgTooShort;
@@ -157,10 +155,11 @@ const char *Opener::ReadTrees() {
   }
   uint8_t *data = scratch.data() + 4096;
   if (p_->source.Read(data, h.TreeDataSize) != h.TreeDataSize) return kMsgTooShort;
-  bool alloc_failed = false;
   std::array<uint32_t, 4> sizes{h.MaskTreeSize, h.ColorTreeSize, h.FullTreeSize, h.TypeTreeSize};
-  if (!p_->trees.Build({data, h.TreeDataSize}, sizes, &p_->memory, &alloc_failed)) {
-    return alloc_failed ? kMsgNoInputBuffer : kMsgBadTrees;
+  switch (p_->trees.Build({data, h.TreeDataSize}, sizes, &p_->memory)) {
+    case TreeStatus::kBuilt: break;
+    case TreeStatus::kNoMemory: return kMsgNoInputBuffer;
+    case TreeStatus::kMalformed: return kMsgBadTrees;
   }
   p_->data_start = tree_end;
   return nullptr;
@@ -186,13 +185,14 @@ const char *Opener::SetUpReading() {
   bool preload = (flags_ & (VEX_OPEN_PRELOAD | VEX_OPEN_MEMORY)) != 0 ||
                  static_cast<double>(stats_.total) * 0.8 <= static_cast<double>(ring);
   if (flags_ & VEX_OPEN_READ_SPEED) p_->stream.SetReadSpeed(SimulatedReadSpeed());
-  bool alloc_failed = false;
   if (preload) {
-    if (!p_->stream.SetUpPreload(p_->data_start, data_total_, &alloc_failed)) {
-      return alloc_failed ? kMsgNoIoBuffer : kMsgTooShort;
+    switch (p_->stream.SetUpPreload(p_->data_start, data_total_)) {
+      case SetUpStatus::kReady: break;
+      case SetUpStatus::kNoMemory: return kMsgNoIoBuffer;
+      case SetUpStatus::kTooShort: return kMsgTooShort;
     }
-  } else if (!p_->stream.SetUpRing(p_->data_start, ring, largest, &alloc_failed)) {
-    return p_->stream.ring_size() && alloc_failed ? kMsgNoIoBuffer : kMsgNoInputBuffer;
+  } else if (p_->stream.SetUpRing(p_->data_start, ring, largest) != SetUpStatus::kReady) {
+    return p_->stream.ring_size() ? kMsgNoIoBuffer : kMsgNoInputBuffer;
   }
   v.CurrentFrame = 0;
   p_->record_offset = 0;
@@ -204,6 +204,7 @@ void Opener::Finish() {
   Vex &v = *vex_;
   // The track bits show the tracks actually opened.
   uint32_t kept = flags_ & kOpenKeptBits & ~kOpenTrackBits;
+  p_->sound_back_end = sound_;
   kept |= OpenTracks(*p_, flags_);
   if (flags_ & VEX_OPEN_FILL_BUFFER) p_->stream.Fill();
 
@@ -282,8 +283,8 @@ Vex *Opener::Run() {
 
 }  // namespace
 
-Vex *OpenMovie(const char *name, uint32_t flags, int32_t extra, size_t image_size) {
-  Opener opener(name, flags, extra, image_size);
+Vex *OpenMovie(const char *name, uint32_t flags, int32_t extra, size_t image_size, SoundBackEnd *sound) {
+  Opener opener(name, flags, extra, image_size, sound);
   try {
     return opener.Run();
   } catch (const std::bad_alloc &) {

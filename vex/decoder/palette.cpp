@@ -7,10 +7,8 @@
 namespace vexor {
 namespace {
 
-constexpr uint8_t SixToEight(uint8_t c) {
-  c &= 0x3F;  // the writer never stores more; damaged bytes must not overflow
-  return static_cast<uint8_t>(c * 4 + c / 16);
-}
+// The writer never stores more than six bits; damaged bytes must not overflow.
+constexpr uint8_t SixToEight(uint8_t c) { return Expand6(c & kPaletteComponentMask); }
 
 }  // namespace
 
@@ -21,13 +19,13 @@ bool ApplyPaletteChunk(const uint8_t *codes, uint32_t size, uint8_t *palette) {
   uint32_t at = 0;
   while (entry < 256 && at < size) {
     uint8_t b = codes[at];
-    if (b & 0x80) {
-      uint32_t n = (b & 0x7Fu) + 1;
+    if (b & kPaletteKeepCode) {
+      uint32_t n = (b & (kPaletteMaxKeep - 1)) + 1;
       at += 1;
       entry += n;  // kept entries are already in place
-    } else if (b & 0x40) {
+    } else if (b & kPaletteCopyCode) {
       if (at + 2 > size) break;
-      uint32_t n = (b & 0x3Fu) + 1;
+      uint32_t n = (b & (kPaletteMaxCopy - 1)) + 1;
       uint32_t from = codes[at + 1];
       at += 2;
       for (uint32_t k = 0; k < n && entry < 256; ++k, ++entry) {

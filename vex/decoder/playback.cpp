@@ -46,7 +46,7 @@ void StopBlitClock(Stats &s, uint64_t now) {
 
 }  // namespace
 
-uint64_t ClockTicks() { return pf::MonotonicNanos() / 1000000 * kTicksPerMilli; }
+uint64_t ClockTicks() { return pf::MonotonicNanos() / 1000000 * kTicksPerMillisecond; }
 
 int RequestedTrack(uint32_t track) {
   if (track < static_cast<uint32_t>(kTrackCount)) return static_cast<int>(track);

@@ -1,16 +1,11 @@
 // Loading a frame record and finding its palette, audio and video parts.
 #include <cstring>
 
+#include "platform/endian.h"
 #include "vex/decoder/state.h"
 
 namespace vexor {
 namespace {
-
-uint32_t Le32(const uint8_t *p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 // Finds the parts of the loaded record; a record whose chunks do not fit is damaged
 // and shows nothing.
@@ -25,7 +20,7 @@ void ParseRecord(DecoderState &p) {
   p.chunks = {};
   v.PaletteChanged = 0;
   if (type & kTypePalette) {
-    uint32_t chunk = size ? rec[0] * 4u : 0;
+    uint32_t chunk = size ? rec[0] * kPaletteChunkUnit : 0;
     if (chunk == 0 || chunk > size) {
       p.record_damaged = true;
     } else {
@@ -38,7 +33,7 @@ void ParseRecord(DecoderState &p) {
   }
   for (int k = 0; k < kTrackCount && !p.record_damaged; ++k) {
     if (!(type & (2u << k))) continue;
-    uint32_t len = size - at >= 4 ? Le32(rec + at) : 0;
+    uint32_t len = size - at >= 4 ? orv::platform::LoadLe32(rec + at) : 0;
     if (len < 4 || len > size - at) {
       p.record_damaged = true;
       break;
@@ -61,7 +56,7 @@ void ParseRecord(DecoderState &p) {
 }  // namespace
 
 uint32_t DecoderState::SizeOf(uint32_t index) const {
-  return Le32(tables.data() + records + 4 * static_cast<size_t>(index)) & kFrameSizeMask;
+  return orv::platform::LoadLe32(tables.data() + records + 4 * static_cast<size_t>(index)) & kFrameSizeMask;
 }
 
 bool LoadCurrent(DecoderState &p) {

@@ -27,8 +27,8 @@ bool NextStrip(const Target &t, RectIteration &it, Rect &out) {
     if (it.group >= groups) return false;
     uint32_t g = it.group;
     while (it.group < groups && map[it.group] != 0) ++it.group;
-    it.strip_block = g * 16;
-    it.strip_end = std::min(it.group * 16, total);
+    it.strip_block = g * kBlocksPerMapGroup;
+    it.strip_end = std::min(it.group * kBlocksPerMapGroup, total);
   }
   uint32_t per_row = t.blocks_per_row;
   uint32_t bx = it.strip_block % per_row;

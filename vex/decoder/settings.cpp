@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "vex/decoder/format.h"
+#include "vex/decoder/constants.h"
 #include "vexor.h"
 
 namespace vexor {

@@ -12,11 +12,12 @@
 namespace vexor {
 namespace {
 
-SoundBackEnd *g_installed = nullptr;
+// Read once per open; set by a program before it opens movies.
+std::atomic<SoundBackEnd *> g_default{nullptr};
 
-// Plays every track by the decoder's clock: bytes count as played at the device
+// Plays every track of its movie by the clock: bytes count as played at the device
 // rate from the moment they are taken, and the track is starved once all it took
-// has been played.
+// has been played. Only the movie's own thread calls it.
 class ClockBackEnd final : public SoundBackEnd {
  public:
   bool Open(SoundTrack &track, uint32_t) override {
@@ -121,16 +122,10 @@ void RestoreDropped(SoundTrack &track) {
   track.dropped = 0;
 }
 
-void InstallSoundBackEnd(SoundBackEnd *back_end) { g_installed = back_end; }
+void SetDefaultSoundBackEnd(SoundBackEnd *back_end) { g_default.store(back_end, std::memory_order_release); }
 
-SoundBackEnd &CurrentSoundBackEnd() {
-  if (!g_installed) g_installed = &ClockSoundBackEnd();
-  return *g_installed;
-}
+SoundBackEnd *DefaultSoundBackEnd() { return g_default.load(std::memory_order_acquire); }
 
-SoundBackEnd &ClockSoundBackEnd() {
-  static ClockBackEnd back_end;
-  return back_end;
-}
+std::unique_ptr<SoundBackEnd> MakeClockSoundBackEnd() { return std::make_unique<ClockBackEnd>(); }
 
 }  // namespace vexor

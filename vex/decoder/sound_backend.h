@@ -75,14 +75,19 @@ class SoundBackEnd {
   virtual bool Resume(SoundTrack &track) = 0;
 };
 
-// Installs the back end later opens use (null: the default one). The caller keeps it
-// alive while any movie with tracks is open.
-void InstallSoundBackEnd(SoundBackEnd *back_end);
-// The installed back end; installs the default one when none is installed.
-SoundBackEnd &CurrentSoundBackEnd();
+// Each open movie holds one back end that serves all its tracks to the end. A movie
+// opened without one takes the program's default back end when one is set (a player
+// sets its sound output's, whose devices play one movie at a time), else a clock back
+// end of its own: movies opened that way share nothing and may play in separate
+// threads.
+//
+// Sets the program's default (null: none). The caller keeps it alive while any movie
+// opened with it is open.
+void SetDefaultSoundBackEnd(SoundBackEnd *back_end);
+SoundBackEnd *DefaultSoundBackEnd();
 
-// The default back end: no device; the ring is played by the decoder's clock at the
-// track's playback rate, so pacing and timing behave as with a real device.
-SoundBackEnd &ClockSoundBackEnd();
+// A back end without a device: the ring is played by the clock at the track's
+// playback rate, so pacing and timing behave as with a real device.
+std::unique_ptr<SoundBackEnd> MakeClockSoundBackEnd();
 
 }  // namespace vexor

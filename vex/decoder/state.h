@@ -3,8 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
-#include "vex/decoder/format.h"
+#include "vex/decoder/constants.h"
 #include "vex/decoder/memory.h"
 #include "vex/decoder/source.h"
 #include "vex/decoder/stream.h"
@@ -99,6 +100,10 @@ struct DecoderState {
   bool remap_in_force = false;
   std::array<uint8_t, 256> color_map{};
 
+  // The back end of every track: given at the open, the program's default, or
+  // the movie's own clock back end.
+  SoundBackEnd *sound_back_end = nullptr;
+  std::unique_ptr<SoundBackEnd> own_sound_back_end;
   TrackSet sound;
 
   Stats stats;
@@ -125,8 +130,9 @@ void DebugLine(const DecoderState &p, const char *text);
 }  // namespace vexor
 
 namespace vexor {
-// Opens a movie; image_size bounds a memory image (SIZE_MAX when unknown).
-Vex *OpenMovie(const char *name, uint32_t flags, int32_t extra, size_t image_size);
+// Opens a movie; image_size bounds a memory image (SIZE_MAX when unknown). Its
+// tracks play through sound (null: the default, see SoundBackEnd).
+Vex *OpenMovie(const char *name, uint32_t flags, int32_t extra, size_t image_size, SoundBackEnd *sound = nullptr);
 }  // namespace vexor
 
 // The handle's private part is the decoder state.

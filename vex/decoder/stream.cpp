@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
-#include "vex/decoder/format.h"
+#include "vex/decoder/constants.h"
 
 namespace vexor {
 
@@ -31,32 +31,28 @@ size_t Stream::TimedRead(void *destination, size_t count, bool background) {
   return n;
 }
 
-bool Stream::SetUpPreload(uint64_t data_start, uint64_t total, bool *alloc_failed) {
-  *alloc_failed = false;
+SetUpStatus Stream::SetUpPreload(uint64_t data_start, uint64_t total) {
   preload_ = true;
   data_start_ = data_start;
   if (total + kFrameBufferSpare >= 0x7FFFFFF0u ||
       !frames_.Allocate(static_cast<size_t>(total) + kFrameBufferSpare, use_)) {
-    *alloc_failed = true;
-    return false;
+    return SetUpStatus::kNoMemory;
   }
-  if (!source_.Seek(data_start)) return false;
-  return TimedRead(frames_.data(), static_cast<size_t>(total), false) == total;
+  if (!source_.Seek(data_start)) return SetUpStatus::kTooShort;
+  if (TimedRead(frames_.data(), static_cast<size_t>(total), false) != total) return SetUpStatus::kTooShort;
+  return SetUpStatus::kReady;
 }
 
-bool Stream::SetUpRing(uint64_t data_start, uint32_t ring_size, uint32_t largest,
-                       bool *alloc_failed) {
-  *alloc_failed = false;
+SetUpStatus Stream::SetUpRing(uint64_t data_start, uint32_t ring_size, uint32_t largest) {
   preload_ = false;
   data_start_ = data_start;
   ring_size_ = ring_size;
   if (!ring_.Allocate(static_cast<size_t>(ring_size) + kIoBlock, use_) ||
       !frames_.Allocate(static_cast<size_t>(largest) + kFrameBufferSpare, use_)) {
-    *alloc_failed = true;
-    return false;
+    return SetUpStatus::kNoMemory;
   }
   SeekRing(0);
-  return true;
+  return SetUpStatus::kReady;
 }
 
 void Stream::SeekRing(uint64_t offset) {
@@ -107,7 +103,7 @@ bool Stream::ReadThroughRing(uint8_t *destination, uint32_t count) {
     if (n < piece) return false;
     destination += piece;
     count -= piece;
-    if (service_) service_();
+    if (service_) service_->Service();
   }
   uint32_t n = static_cast<uint32_t>(TimedRead(ring_.data(), RoundUp(count, kIoBlock), false));
   if (n < count) return false;

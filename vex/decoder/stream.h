@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "vex/decoder/memory.h"
+#include "vex/decoder/sound_backend.h"
 #include "vex/decoder/source.h"
 
 namespace vexor {
@@ -17,18 +18,21 @@ struct ReadStats {
   uint32_t ring_peak = 0;
 };
 
+enum class SetUpStatus { kReady, kNoMemory, kTooShort };
+
 class Stream {
  public:
   Stream(Source &source, MemoryUse *use) : source_(source), use_(use) {}
 
   // Preload: reads total bytes of records at data_start into one buffer.
-  bool SetUpPreload(uint64_t data_start, uint64_t total, bool *alloc_failed);
-  // Ring: a ring of ring_size bytes and a frame buffer for the largest record.
-  bool SetUpRing(uint64_t data_start, uint32_t ring_size, uint32_t largest,
-                 bool *alloc_failed);
+  SetUpStatus SetUpPreload(uint64_t data_start, uint64_t total);
+  // Ring: a ring of ring_size bytes and a frame buffer for the largest record (only
+  // memory can fail).
+  SetUpStatus SetUpRing(uint64_t data_start, uint32_t ring_size, uint32_t largest);
   void SetReadSpeed(uint32_t bytes_per_second) { read_speed_ = bytes_per_second; }
-  // Called between the pieces of long reads (keeps sound devices fed).
-  void SetService(void (*service)()) { service_ = service; }
+  // Serviced between the pieces of long reads to keep sound devices fed: the master
+  // track's back end.
+  void SetService(SoundBackEnd *service) { service_ = service; }
 
   // Loads the record at the given offset from the first record (the next one in
   // sequence when it follows the current one). Returns the record's bytes or null
@@ -55,7 +59,7 @@ class Stream {
   bool preload_ = false;
   uint64_t data_start_ = 0;
   uint32_t read_speed_ = 0;
-  void (*service_)() = nullptr;
+  SoundBackEnd *service_ = nullptr;
   ReadStats stats_;
 
   Block frames_;  // preload: every record; ring: the current record

@@ -4,14 +4,20 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/endian.h"
 #include "vex/decoder/state.h"
 
 namespace vexor {
 namespace {
 
-uint32_t Le32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
+// The movie's back end, chosen when its first track opens.
+SoundBackEnd &MovieBackEnd(DecoderState &p) {
+  if (!p.sound_back_end) p.sound_back_end = DefaultSoundBackEnd();
+  if (!p.sound_back_end) {
+    p.own_sound_back_end = MakeClockSoundBackEnd();
+    p.sound_back_end = p.own_sound_back_end.get();
+  }
+  return *p.sound_back_end;
 }
 
 uint64_t FrameBytes1024(uint64_t bytes_per_second, uint32_t frame_time) {
@@ -57,7 +63,7 @@ std::unique_ptr<Track> OpenTrack(DecoderState &p, int k, uint32_t open_flags) {
   std::fill(o.ring.begin(), o.ring.end(), o.silence);
   t->late_acc = device_bps * kLateStartFactor;
 
-  t->back_end = &CurrentSoundBackEnd();
+  t->back_end = &MovieBackEnd(p);
   if (!t->back_end->Open(o, open_flags)) return nullptr;
   const uint64_t movie = device_bps * p.vex->Header.FrameCount * p.frame_time / kTicksPerSecond;
   uint64_t lead = std::min<uint64_t>(ring, RoundUp64(t->bytes_per_frame_1024 / kAccumulatorOne + device_bps, 4));
@@ -120,8 +126,6 @@ void ResetAccumulators(Track &t) {
   t.clock_base = 0;
 }
 
-void ServiceInstalled() { CurrentSoundBackEnd().Service(); }
-
 uint64_t ExpectedWait(const Track &t) { return t.clock_base + t.wait_acc / kAccumulatorOne; }
 
 }  // namespace
@@ -134,7 +138,7 @@ uint32_t ChunkOutputBytes(const Track &t, const Chunk &c) {
   if (!c.data) return 0;
   uint32_t s = 0;
   if (!t.compressed) s = c.size - 4;
-  else if (c.size >= 8) s = Le32(c.data + 4);
+  else if (c.size >= 8) s = orv::platform::LoadLe32(c.data + 4);
   return s - s % t.out.frame_bytes();
 }
 
@@ -152,7 +156,7 @@ uint32_t OpenTracks(DecoderState &p, uint32_t open_flags) {
     p.sound.tracks[k] = std::move(t);
     if (p.sound.master < 0) {
       p.sound.master = k;
-      p.stream.SetService(&ServiceInstalled);
+      p.stream.SetService(p.sound.tracks[k]->back_end);
     }
     opened |= VEX_OPEN_TRACK(0) << k;
   }

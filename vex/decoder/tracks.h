@@ -9,7 +9,7 @@
 
 #include "taudio.h"
 #include "vex/decoder/dpcm_packet.h"
-#include "vex/decoder/format.h"
+#include "vex/decoder/constants.h"
 #include "vex/decoder/memory.h"
 #include "vex/decoder/sound_backend.h"
 

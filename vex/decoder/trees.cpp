@@ -16,7 +16,7 @@ constexpr uint32_t kByteTreeEntries = 512;
 constexpr int kStackEnd = -2;
 constexpr int kStackTop = -1;
 
-using TreeReader = BitReader<true>;
+using TreeReader = BitReader;
 
 // A byte tree in scratch form: internal entries keep their right child's index.
 struct ByteTree {
@@ -156,9 +156,8 @@ void BuildLookup(const ScratchTree &s, uint32_t bits, uint32_t spare, uint32_t *
 
 }  // namespace
 
-bool TreeSet::Build(std::span<const uint8_t> tree_data, const std::array<uint32_t, 4> &sizes,
-                    MemoryUse *use, bool *alloc_failed) {
-  *alloc_failed = false;
+TreeStatus TreeSet::Build(std::span<const uint8_t> tree_data, const std::array<uint32_t, 4> &sizes,
+                          MemoryUse *use) {
   std::array<uint32_t, kTreeCount> capacity{};
   size_t lookup_entries = 3 * (1u << kDataLookupBits) + (1u << kTypeLookupBits);
   size_t total = lookup_entries;
@@ -166,15 +165,12 @@ bool TreeSet::Build(std::span<const uint8_t> tree_data, const std::array<uint32_
     capacity[t] = std::min(sizes[t] / 4, kMaxTreeEntries);
     total += capacity[t] + 1;
   }
-  if (!block_.Allocate(total * sizeof(uint32_t), use)) {
-    *alloc_failed = true;
-    return false;
-  }
+  if (!block_.Allocate(total * sizeof(uint32_t), use)) return TreeStatus::kNoMemory;
 
   TreeReader r(tree_data.data(), tree_data.size());
   std::array<ScratchTree, kTreeCount> scratch;
   for (int t = 0; t < kTreeCount; ++t) {
-    if (!ReadBigTree(r, capacity[t], scratch[t])) return false;
+    if (!ReadBigTree(r, capacity[t], scratch[t])) return TreeStatus::kMalformed;
   }
 
   // The marker: the lowest value no leaf stores (cache slots count as 0).
@@ -187,7 +183,7 @@ bool TreeSet::Build(std::span<const uint8_t> tree_data, const std::array<uint32_
   }
   marker_ = 0;
   while (marker_ < 65536 && used->test(marker_)) ++marker_;
-  if (marker_ == 65536) return false;
+  if (marker_ == 65536) return TreeStatus::kMalformed;
 
   auto *words = reinterpret_cast<uint32_t *>(block_.data());
   uint32_t *lookup = words;
@@ -217,7 +213,7 @@ bool TreeSet::Build(std::span<const uint8_t> tree_data, const std::array<uint32_
     lookup += 1u << d.lookup_bits;
     nodes += capacity[t] + 1;
   }
-  return true;
+  return TreeStatus::kBuilt;
 }
 
 std::array<bool, 256> TreeSet::UsedColors() const {

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "vex/decoder/bit_reader.h"
-#include "vex/decoder/format.h"
+#include "vex/decoder/constants.h"
 #include "vex/decoder/memory.h"
 
 namespace vexor {
@@ -32,12 +32,12 @@ struct DecodeTree {
   bool has_cache_leaf = false;
 };
 
+enum class TreeStatus { kBuilt, kNoMemory, kMalformed };
+
 class TreeSet {
  public:
   // Builds the trees from the file's tree data into storage sized by the header.
-  // False when memory runs out (*alloc_failed set) or the data is malformed.
-  bool Build(std::span<const uint8_t> tree_data, const std::array<uint32_t, 4> &sizes,
-             MemoryUse *use, bool *alloc_failed);
+  TreeStatus Build(std::span<const uint8_t> tree_data, const std::array<uint32_t, 4> &sizes, MemoryUse *use);
 
   DecodeTree &tree(Tree t) { return trees_[static_cast<int>(t)]; }
   const DecodeTree &tree(Tree t) const { return trees_[static_cast<int>(t)]; }
@@ -63,8 +63,7 @@ class TreeSet {
 };
 
 // Decodes one value and updates the tree's cache.
-template <bool kWide>
-[[gnu::always_inline]] inline uint32_t DecodeValue(const DecodeTree &t, uint32_t marker, BitReader<kWide> &r) {
+[[gnu::always_inline]] inline uint32_t DecodeValue(const DecodeTree &t, uint32_t marker, BitReader &r) {
   r.Ensure(t.lookup_bits);
   uint32_t e = t.lookup[r.Peek() & t.lookup_mask];
   r.Skip(e & 0xFF);

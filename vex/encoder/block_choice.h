@@ -7,18 +7,17 @@
 
 #include "vex/encoder/options.h"
 #include "vex/encoder/palette_coder.h"
+#include "vex/format/blocks.h"
 
 namespace vexenc {
 
-inline constexpr int kBlockSide = 4;
-inline constexpr int kBlockPixels = kBlockSide * kBlockSide;
+using vexor::kBlockPixels;
+using vexor::kBlockSide;
 // A block's pixels, row by row.
 using Block = std::array<uint8_t, kBlockPixels>;
 
-// The same numbers as the block kinds of a type value.
-enum class BlockKind : uint8_t { kTwoColor = 0, kFull = 1, kSkip = 2, kSolid = 3 };
-// "VXR4" full blocks: every pixel, 2x2 squares, or row pairs.
-enum class FullMode : uint8_t { kNormal = 0, kDouble = 1, kHalf = 2 };
+using vexor::BlockKind;
+using vexor::FullMode;
 
 struct BlockCode {
   BlockKind kind = BlockKind::kSkip;

@@ -22,11 +22,12 @@
 #include "vex/encoder/palette_coder.h"
 #include "vex/encoder/run_builder.h"
 #include "vex/encoder/tree_coder.h"
+#include "vex/format/file_layout.h"
 
 namespace vexenc {
 
 // Frames of any size up to this many pixels across and down.
-inline constexpr uint32_t kMaxSide = 16384;
+inline constexpr uint32_t kMaxSide = vexor::kMaxFrameSide;
 
 // Per track, the frame's audio chunk as the track's reader takes it after the length
 // word (raw samples, or the decoded size and the packet); empty for none.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "vex/decoder/format.h"
+#include "vex/format/blocks.h"
 
 namespace vexenc {
 

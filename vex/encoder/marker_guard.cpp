@@ -10,6 +10,8 @@
 namespace vexenc {
 namespace {
 
+using vexor::KindOf;
+using vexor::RunIndexOf;
 using vexor::Tree;
 using vexor::kRunLengths;
 
@@ -18,8 +20,6 @@ constexpr std::array<const char *, vexor::kTreeCount> kTreeNames{"mask", "colour
 
 constexpr uint32_t Swapped(uint32_t pair) { return (pair >> 8 | pair << 8) & 0xFFFFu; }
 constexpr uint32_t Inverted(uint32_t mask) { return ~mask & 0xFFFFu; }
-constexpr uint32_t RunIndex(uint32_t type) { return (type >> 2) & 63u; }
-constexpr uint32_t Kind(uint32_t type) { return type & 3u; }
 
 // Block values per block of a run, from its kind and its "VXR4" mode bits.
 uint32_t PerBlock(uint32_t kind, bool vxr4, uint32_t mode_op) {
@@ -78,7 +78,7 @@ std::optional<uint16_t> MarkerGuard::Choose(const TreeCoder &trees, FrameStore &
     if (!video.Next(ops, error)) return std::nullopt;
     for (size_t i = 0; i < ops.size(); ++i) {
       const uint32_t target = OpTarget(ops[i]), value = OpValue(ops[i]);
-      if (target == static_cast<uint32_t>(Tree::kType) && RunIndex(value) == 0) stuck[value] = true;
+      if (target == static_cast<uint32_t>(Tree::kType) && RunIndexOf(value) == 0) stuck[value] = true;
       if (target != static_cast<uint32_t>(Tree::kColor) || i + 1 >= ops.size()) continue;
       const uint32_t mask = OpValue(ops[i + 1]);
       if (value == Swapped(mask)) stuck[mask] = true;
@@ -124,12 +124,12 @@ void MarkerGuard::Rewrite(FrameOps &ops) const {
   uint32_t done = 0;
   for (size_t i = 0; i < ops.size();) {
     const uint32_t type = OpValue(ops[i++]);
-    const uint32_t kind = Kind(type);
+    const uint32_t kind = KindOf(type);
     const bool has_mode = kind == vexor::kKindFull && vxr4_;
     const uint32_t mode_op = has_mode ? ops[i++] : 0;
     const uint32_t per_block = PerBlock(kind, vxr4_, mode_op);
     // The last run of a frame may name more blocks than are left.
-    const uint32_t blocks = std::min<uint32_t>(kRunLengths[RunIndex(type)], blocks_per_frame_ - done);
+    const uint32_t blocks = std::min<uint32_t>(kRunLengths[RunIndexOf(type)], blocks_per_frame_ - done);
     const size_t count = static_cast<size_t>(blocks) * per_block;
     if (type == v) {
       SplitRun(out, type, mode_op, ops.data() + i, blocks, per_block);
@@ -150,8 +150,8 @@ void MarkerGuard::Rewrite(FrameOps &ops) const {
 // keeps away from values that need it.
 void MarkerGuard::SplitRun(FrameOps &out, uint32_t type, uint32_t mode_op, const uint32_t *values, uint32_t blocks,
                            uint32_t per_block) const {
-  const uint32_t own = RunIndex(type);
-  const bool has_mode = Kind(type) == vexor::kKindFull && vxr4_;
+  const uint32_t own = RunIndexOf(type);
+  const bool has_mode = KindOf(type) == vexor::kKindFull && vxr4_;
   while (blocks > 0) {
     uint32_t index = 0;
     for (uint32_t k = 0; k < kRunLengths.size(); ++k) {

@@ -7,14 +7,14 @@
 #include <memory>
 
 #include "orvutil.h"
-#include "vex/decoder/format.h"
+#include "vex/format/blocks.h"
+#include "vex/format/file_layout.h"
 #include "vex/encoder/replacing_output.h"
 
 namespace vexenc {
 namespace {
 
 constexpr int32_t kFileBuffer = 1 << 16;
-constexpr uint32_t kRecordAlign = 4;
 
 struct FileCloser {
   void operator()(ORVFile *f) const { ORVFileClose(f); }
@@ -65,7 +65,7 @@ bool WriteMovie(const std::string &path, const MovieShape &shape, std::span<cons
   }
   ORVFile *f = file.get();
   const uint64_t count = records.size();
-  const uint64_t tables = count * 5;
+  const uint64_t tables = count * vexor::kTableBytesPerRecord;
   PutZeros(f, vexor::kHeaderBytes + tables);
 
   std::array<uint32_t, vexor::kTreeCount> storage{};
@@ -100,7 +100,7 @@ bool WriteMovie(const std::string &path, const MovieShape &shape, std::span<cons
     ORVFileByteAlign(f);
     // Records need not start on a 4-byte boundary of the file, but their lengths
     // are multiples of 4.
-    PutZeros(f, (kRecordAlign - (ORVFileGetPos(f) - at) % kRecordAlign) % kRecordAlign);
+    PutZeros(f, (vexor::kRecordAlign - (ORVFileGetPos(f) - at) % vexor::kRecordAlign) % vexor::kRecordAlign);
     const uint64_t end = ORVFileGetPos(f);
     if (f->write_error) {
       error = WriteFailure(path);

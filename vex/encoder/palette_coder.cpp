@@ -9,10 +9,10 @@
 namespace vexenc {
 namespace {
 
-constexpr uint32_t kMaxKeep = 128;
-constexpr uint32_t kMaxCopy = 64;
-constexpr uint8_t kKeepCode = 0x80;
-constexpr uint8_t kCopyCode = 0x40;
+using vexor::kPaletteCopyCode;
+using vexor::kPaletteKeepCode;
+using vexor::kPaletteMaxCopy;
+using vexor::kPaletteMaxKeep;
 
 constexpr std::array<uint8_t, 256> kNearest6 = [] {
   std::array<uint8_t, 256> t{};
@@ -68,7 +68,7 @@ std::vector<uint8_t> PaletteChunk(const Palette &held, const Palette &next) {
     match[n] = 0;
     Choice best{Step::kNew, 1, 0};
     uint32_t best_cost = 3 + cost[i + 1];
-    const uint32_t keep = std::min<uint32_t>(match[i], kMaxKeep);
+    const uint32_t keep = std::min<uint32_t>(match[i], kPaletteMaxKeep);
     for (uint32_t k = 1; k <= keep; ++k) {
       if (1 + cost[i + k] < best_cost) {
         best_cost = 1 + cost[i + k];
@@ -82,7 +82,7 @@ std::vector<uint8_t> PaletteChunk(const Palette &held, const Palette &next) {
         from = s;
       }
     }
-    copy = std::min(copy, kMaxCopy);
+    copy = std::min(copy, kPaletteMaxCopy);
     for (uint32_t k = 1; k <= copy; ++k) {
       if (2 + cost[i + k] < best_cost) {
         best_cost = 2 + cost[i + k];
@@ -101,10 +101,10 @@ std::vector<uint8_t> PaletteChunk(const Palette &held, const Palette &next) {
     const Choice c = choice[i];
     switch (c.step) {
       case Step::kKeep:
-        chunk.push_back(static_cast<uint8_t>(kKeepCode | (c.count - 1)));
+        chunk.push_back(static_cast<uint8_t>(kPaletteKeepCode | (c.count - 1)));
         break;
       case Step::kCopy:
-        chunk.push_back(static_cast<uint8_t>(kCopyCode | (c.count - 1)));
+        chunk.push_back(static_cast<uint8_t>(kPaletteCopyCode | (c.count - 1)));
         chunk.push_back(c.source);
         break;
       case Step::kNew:

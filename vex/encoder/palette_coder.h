@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "vex/format/palette_codes.h"
+
 namespace vexenc {
 
 inline constexpr int kPaletteEntries = 256;
@@ -14,7 +16,7 @@ inline constexpr int kPaletteBytes = 3 * kPaletteEntries;
 using Palette = std::array<uint8_t, kPaletteBytes>;
 
 // The 8-bit component the decoder makes of a stored 6-bit one.
-constexpr uint8_t Expand6(uint32_t c) { return static_cast<uint8_t>(c * 4 + c / 16); }
+using vexor::Expand6;
 
 // The 6-bit component whose expansion is nearest to an 8-bit one (the lower on a tie).
 uint8_t Nearest6(uint8_t component);

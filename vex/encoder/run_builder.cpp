@@ -10,11 +10,6 @@ namespace {
 using vexor::Tree;
 using vexor::kRunLengths;
 
-static_assert(static_cast<uint32_t>(BlockKind::kTwoColor) == vexor::kKindTwoColor &&
-              static_cast<uint32_t>(BlockKind::kFull) == vexor::kKindFull &&
-              static_cast<uint32_t>(BlockKind::kSkip) == vexor::kKindSkip &&
-              static_cast<uint32_t>(BlockKind::kSolid) == vexor::kKindSolid);
-
 constexpr uint32_t kLongestRun = kRunLengths.back();
 
 // For each length up to the longest: the longest table entry not above it, and the

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "orvutil/output/compressed_sound.h"
-#include "vex/decoder/format.h"
+#include "vex/format/file_layout.h"
 
 namespace vexenc {
 

@@ -21,7 +21,7 @@ std::span<const uint8_t> SkipDelimited(std::span<const uint8_t> video, size_t *p
     *pos = video.size();
     return {};
   }
-  const uint64_t skip = std::clamp<uint64_t>(LoadU32(video.data() + *pos), kSkipOffsetBytes, video.size() - *pos);
+  const uint64_t skip = std::clamp<uint64_t>(LoadLe32(video.data() + *pos), kSkipOffsetBytes, video.size() - *pos);
   const auto packet = video.subspan(*pos + kSkipOffsetBytes, static_cast<size_t>(skip - kSkipOffsetBytes));
   *pos += static_cast<size_t>(skip);
   return packet;

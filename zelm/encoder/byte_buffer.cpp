@@ -32,12 +32,12 @@ bool ByteBuffer::Append(const void *bytes, uint32_t count) {
 
 bool ByteBuffer::AppendU32(uint32_t value) {
   uint8_t le[4];
-  StoreU32(le, value);
+  StoreLe32(le, value);
   return Append(le, 4);
 }
 
 void ByteBuffer::PatchU32(uint32_t offset, uint32_t value) {
-  if (offset + 4 <= size_) StoreU32(data_ + offset, value);
+  if (offset + 4 <= size_) StoreLe32(data_ + offset, value);
 }
 
 }  // namespace zelm::encoder

@@ -13,7 +13,7 @@ constexpr uint32_t kWordMask = 3u;
 uint32_t PacketLength(std::span<const uint8_t> record, size_t pos) {
   const size_t left = record.size() - pos;
   if (left < kAudioSizeBytes) return 0;
-  const uint32_t size = LoadU32(record.data() + pos);
+  const uint32_t size = LoadLe32(record.data() + pos);
   if (size == 0) return kAudioSizeBytes;
   if (size < kAudioDecodedBytes || size > left - kAudioSizeBytes || (size & kWordMask) != 0) return 0;
   return kAudioSizeBytes + size;

@@ -60,8 +60,8 @@ bool MixInput::ReadTables() {
   }
   if (!ReadAt(at, index_.data(), static_cast<uint32_t>(4 * entries))) return false;
   for (auto *array : arrays)
-    for (auto &word : *array) word = LoadU32(reinterpret_cast<const uint8_t *>(&word));
-  for (auto &word : index_) word = LoadU32(reinterpret_cast<const uint8_t *>(&word));
+    for (auto &word : *array) word = LoadLe32(reinterpret_cast<const uint8_t *>(&word));
+  for (auto &word : index_) word = LoadLe32(reinterpret_cast<const uint8_t *>(&word));
   return true;
 }
 

@@ -15,7 +15,7 @@ bool ParseHeader(std::span<const uint8_t, kHeaderBytes> bytes, FileHeader &heade
     if (bytes[i] != static_cast<uint8_t>(kMagicStem[i])) return false;
   if (!IsRevision(static_cast<char>(bytes[3]))) return false;
   uint32_t f[kFieldCount];
-  for (uint32_t i = 0; i < kFieldCount; ++i) f[i] = LoadU32(bytes.data() + 4 + 4 * i);
+  for (uint32_t i = 0; i < kFieldCount; ++i) f[i] = LoadLe32(bytes.data() + 4 + 4 * i);
   header = FileHeader{static_cast<Revision>(bytes[3]), f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]};
   return true;
 }
@@ -25,7 +25,7 @@ void SerializeHeader(const FileHeader &h, std::span<uint8_t, kHeaderBytes> bytes
   bytes[3] = static_cast<uint8_t>(h.revision);
   const uint32_t f[kFieldCount] = {h.size_after_magic, h.frame_count, h.largest_frame, h.index_capacity,
                                    h.width, h.height, h.rate_num, h.rate_den, h.video_flags, h.track_count};
-  for (uint32_t i = 0; i < kFieldCount; ++i) StoreU32(bytes.data() + 4 + 4 * i, f[i]);
+  for (uint32_t i = 0; i < kFieldCount; ++i) StoreLe32(bytes.data() + 4 + 4 * i, f[i]);
 }
 
 std::vector<uint8_t> SerializeLayout(const FileHeader &header, const TrackTable &tracks,
@@ -36,9 +36,9 @@ std::vector<uint8_t> SerializeLayout(const FileHeader &header, const TrackTable 
   const std::vector<uint32_t> *arrays[3] = {&tracks.largest_decoded, &tracks.format, &tracks.id};
   uint8_t *p = out.data() + kTrackTableOffset;
   for (const auto *array : arrays)
-    for (uint32_t i = 0; i < n; ++i, p += 4) StoreU32(p, i < array->size() ? (*array)[i] : 0);
+    for (uint32_t i = 0; i < n; ++i, p += 4) StoreLe32(p, i < array->size() ? (*array)[i] : 0);
   const size_t entries = static_cast<size_t>(header.index_capacity) + 1;
-  for (size_t i = 0; i < entries && i < index.size(); ++i) StoreU32(p + 4 * i, index[i]);
+  for (size_t i = 0; i < entries && i < index.size(); ++i) StoreLe32(p + 4 * i, index[i]);
   return out;
 }
 

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/endian.h"
+
 namespace zelm {
 
 inline constexpr uint32_t kHeaderBytes = 44;
@@ -90,15 +92,7 @@ constexpr uint32_t ScaleModeOf(uint32_t flags) { return (flags & kVideoScaleMask
 constexpr bool ScaleDoublesHeight(uint32_t mode) { return mode == 1 || mode == 2 || mode == 4 || mode == 5; }
 constexpr bool ScaleDoublesWidth(uint32_t mode) { return mode == 3 || mode == 4 || mode == 5; }
 
-inline uint32_t LoadU32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-inline void StoreU32(uint8_t *p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
+using orv::platform::LoadLe32;
+using orv::platform::StoreLe32;
 
 }  // namespace zelm

@@ -10,7 +10,7 @@ namespace {
 bool StepPacket(std::span<const uint8_t> record, uint32_t *pos, AudioPacket *packet) {
   const size_t left = record.size() - *pos;
   if (left < kAudioSizeBytes) return false;
-  const uint32_t size = LoadU32(record.data() + *pos);
+  const uint32_t size = LoadLe32(record.data() + *pos);
   *pos += kAudioSizeBytes;
   if (size == 0) {
     if (packet) *packet = {};
@@ -18,7 +18,7 @@ bool StepPacket(std::span<const uint8_t> record, uint32_t *pos, AudioPacket *pac
   }
   if (size < kAudioDecodedBytes || size > left - kAudioSizeBytes) return false;
   if (packet) {
-    packet->decoded_size = LoadU32(record.data() + *pos);
+    packet->decoded_size = LoadLe32(record.data() + *pos);
     packet->data = record.subspan(*pos + kAudioDecodedBytes, size - kAudioDecodedBytes);
   }
   *pos += size;

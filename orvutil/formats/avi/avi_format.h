@@ -6,6 +6,8 @@
 #include <cstring>
 #include <span>
 
+#include "platform/endian.h"
+
 namespace orv::avi {
 
 // A four-character code as it reads in a little-endian u32.
@@ -102,25 +104,14 @@ inline constexpr const char *kUnsupportedVideo = "AVI video compression \"%s\" i
 inline constexpr const char *kUnsupportedSound = "AVI sound format 0x%04X is not supported (PCM only).";
 inline constexpr const char *kErrorCreating = "Error creating the output AVI file.";
 
-// Little-endian field access for records read from and written to files.
-inline uint16_t Load16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t Load32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-inline uint64_t Load64(const uint8_t *p) { return Load32(p) | static_cast<uint64_t>(Load32(p + 4)) << 32; }
-inline void Store16(uint8_t *p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void Store32(uint8_t *p, uint32_t v) {
-  Store16(p, v);
-  Store16(p + 2, v >> 16);
-}
-inline void Store64(uint8_t *p, uint64_t v) {
-  Store32(p, static_cast<uint32_t>(v));
-  Store32(p + 4, static_cast<uint32_t>(v >> 32));
-}
+
+// Records read from and written to files are little-endian.
+using orv::platform::LoadLe16;
+using orv::platform::LoadLe32;
+using orv::platform::LoadLe64;
+using orv::platform::StoreLe16;
+using orv::platform::StoreLe32;
+using orv::platform::StoreLe64;
 
 // A code printed for people: its four characters, or hex when any is not printable.
 void FourCCText(uint32_t code, char (&text)[12]);

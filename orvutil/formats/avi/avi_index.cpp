@@ -69,15 +69,15 @@ bool AviReader::LoadLegacyIndex() {
   uint64_t base = movie_base;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t *e = &index[i * kLegacyIndexEntryBytes];
-    if (!IsMediaChunk(Load32(e))) continue;
+    if (!IsMediaChunk(LoadLe32(e))) continue;
     uint8_t id[4];
-    if (file_->ReadAt(movie_base + Load32(e + 8), id, 4) && Load32(id) == Load32(e)) break;
-    if (file_->ReadAt(Load32(e + 8), id, 4) && Load32(id) == Load32(e)) base = 0;
+    if (file_->ReadAt(movie_base + LoadLe32(e + 8), id, 4) && LoadLe32(id) == LoadLe32(e)) break;
+    if (file_->ReadAt(LoadLe32(e + 8), id, 4) && LoadLe32(id) == LoadLe32(e)) base = 0;
     break;
   }
   for (size_t i = 0; i < count; ++i) {
     const uint8_t *e = &index[i * kLegacyIndexEntryBytes];
-    AddChunk(Load32(e), base + Load32(e + 8) + 8, Load32(e + 12), (Load32(e + 4) & kIndexKeyFrame) != 0);
+    AddChunk(LoadLe32(e), base + LoadLe32(e + 8) + 8, LoadLe32(e + 12), (LoadLe32(e + 4) & kIndexKeyFrame) != 0);
   }
   return std::any_of(streams_.begin(), streams_.end(), [](const Stream &s) { return !s.chunks.empty(); });
 }
@@ -86,17 +86,17 @@ bool AviReader::LoadLegacyIndex() {
 bool AviReader::LoadOpenDmlIndex(Stream &stream) {
   std::vector<uint8_t> super(stream.super_index_size);
   if (!file_->ReadAt(stream.super_index_offset, super.data(), super.size())) return false;
-  const uint16_t longs_per_entry = Load16(&super[0]);
+  const uint16_t longs_per_entry = LoadLe16(&super[0]);
   if (super[3] != kIndexOfIndexes || longs_per_entry != kSuperIndexEntryBytes / 4) return false;
   const size_t capacity = (super.size() - kIndexHeaderBytes) / kSuperIndexEntryBytes;
-  const size_t count = std::min<size_t>(Load32(&super[4]), capacity);
+  const size_t count = std::min<size_t>(LoadLe32(&super[4]), capacity);
   // Standard indexes follow one another through the file; one that overlaps the one
   // before is not read, so the indexes never cost more reading than the file holds.
   uint64_t read_up_to = 0;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t *e = &super[kIndexHeaderBytes + i * kSuperIndexEntryBytes];
-    const uint64_t offset = Load64(e);
-    const uint32_t size = Load32(e + 8);
+    const uint64_t offset = LoadLe64(e);
+    const uint32_t size = LoadLe32(e + 8);
     if (offset < read_up_to) continue;
     LoadStandardIndex(stream, offset, size);
     read_up_to = offset + size;
@@ -109,19 +109,19 @@ void AviReader::LoadStandardIndex(Stream &stream, uint64_t offset, uint32_t size
   std::vector<uint8_t> index(size);
   if (!file_->ReadAt(offset, index.data(), index.size())) return;
   const uint8_t *head = &index[8];
-  const uint32_t body = std::min<uint32_t>(Load32(&index[4]), size - 8);
-  const uint32_t longs = Load16(head);
+  const uint32_t body = std::min<uint32_t>(LoadLe32(&index[4]), size - 8);
+  const uint32_t longs = LoadLe16(head);
   if (head[3] != kIndexOfChunks || longs < 2 || body < kIndexHeaderBytes) return;
   const uint32_t stride = longs * 4;
-  const size_t count = std::min<size_t>(Load32(head + 4), (body - kIndexHeaderBytes) / stride);
-  const uint32_t chunk_id = Load32(head + 8);
-  const uint64_t base = Load64(head + 12);
+  const size_t count = std::min<size_t>(LoadLe32(head + 4), (body - kIndexHeaderBytes) / stride);
+  const uint32_t chunk_id = LoadLe32(head + 8);
+  const uint64_t base = LoadLe64(head + 12);
   const size_t stream_number = static_cast<size_t>(&stream - streams_.data());
   if (StreamOfChunk(chunk_id) != static_cast<int>(stream_number)) return;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t *e = head + kIndexHeaderBytes + i * stride;
-    const uint32_t raw_size = Load32(e + 4);
-    const uint64_t at = base + Load32(e);
+    const uint32_t raw_size = LoadLe32(e + 4);
+    const uint64_t at = base + LoadLe32(e);
     if (at < base) continue;  // wrapped
     AddChunk(chunk_id, at, raw_size & ~kOpenDmlNotKey, (raw_size & kOpenDmlNotKey) == 0);
   }
@@ -132,10 +132,10 @@ void AviReader::WalkMovieList(uint64_t begin, uint64_t end, int depth) {
   while (at + 8 <= end) {
     uint8_t head[12];
     if (!file_->ReadAt(at, head, std::min<uint64_t>(12, end - at))) return;
-    const uint32_t id = Load32(head);
-    const uint32_t size = Load32(head + 4);
+    const uint32_t id = LoadLe32(head);
+    const uint32_t size = LoadLe32(head + 4);
     if (size > end - at - 8) return;  // past its list: the rest is not trusted
-    if (id == kList && size >= 4 && Load32(head + 8) == kListRecord && depth < kMaxRecordDepth) {
+    if (id == kList && size >= 4 && LoadLe32(head + 8) == kListRecord && depth < kMaxRecordDepth) {
       WalkMovieList(at + 12, at + 8 + size, depth + 1);
     } else {
       AddChunk(id, at + 8, size, true);
@@ -150,8 +150,8 @@ void AviReader::SetChunkLimits() {
     uint64_t natural = file_cap;
     const std::vector<uint8_t> &format = stream.info.format;
     if (stream.info.type == kStreamVideo && format.size() >= kBitmapHeaderBytes) {
-      const int64_t width = static_cast<int32_t>(Load32(&format[4]));
-      const int64_t height = static_cast<int32_t>(Load32(&format[8]));
+      const int64_t width = static_cast<int32_t>(LoadLe32(&format[4]));
+      const int64_t height = static_cast<int32_t>(LoadLe32(&format[8]));
       const uint64_t pixels = std::min<uint64_t>(static_cast<uint64_t>(std::abs(width)) * static_cast<uint64_t>(std::abs(height)), pixel_limit());
       natural = pixels * 4 + kCompressedPictureSlack;
     }

@@ -19,21 +19,21 @@ int HexDigit(uint8_t c) {
 
 StreamInfo ParseStreamHeader(const uint8_t *p) {
   StreamInfo s{};
-  s.type = Load32(p);
-  s.handler = Load32(p + 4);
-  s.flags = Load32(p + 8);
-  s.priority = Load16(p + 12);
-  s.language = Load16(p + 14);
-  s.initial_frames = Load32(p + 16);
-  s.scale = Load32(p + 20);
-  s.rate = Load32(p + 24);
-  s.start = Load32(p + 28);
-  s.length = Load32(p + 32);
-  s.suggested_buffer = Load32(p + 36);
-  s.quality = Load32(p + 40);
-  s.sample_size = Load32(p + 44);
-  s.frame = {static_cast<int16_t>(Load16(p + 48)), static_cast<int16_t>(Load16(p + 50)),
-             static_cast<int16_t>(Load16(p + 52)), static_cast<int16_t>(Load16(p + 54))};
+  s.type = LoadLe32(p);
+  s.handler = LoadLe32(p + 4);
+  s.flags = LoadLe32(p + 8);
+  s.priority = LoadLe16(p + 12);
+  s.language = LoadLe16(p + 14);
+  s.initial_frames = LoadLe32(p + 16);
+  s.scale = LoadLe32(p + 20);
+  s.rate = LoadLe32(p + 24);
+  s.start = LoadLe32(p + 28);
+  s.length = LoadLe32(p + 32);
+  s.suggested_buffer = LoadLe32(p + 36);
+  s.quality = LoadLe32(p + 40);
+  s.sample_size = LoadLe32(p + 44);
+  s.frame = {static_cast<int16_t>(LoadLe16(p + 48)), static_cast<int16_t>(LoadLe16(p + 50)),
+             static_cast<int16_t>(LoadLe16(p + 52)), static_cast<int16_t>(LoadLe16(p + 54))};
   return s;
 }
 
@@ -91,20 +91,20 @@ bool AviReader::ParseTopLevel() {
   while (at + 12 <= file_end) {
     uint8_t head[12];
     if (!file_->ReadAt(at, head, sizeof head)) break;
-    if (Load32(head) != kRiff) break;
-    const uint32_t form = Load32(head + 8);
+    if (LoadLe32(head) != kRiff) break;
+    const uint32_t form = LoadLe32(head + 8);
     if ((at == 0) != (form == kFormAvi) || (at != 0 && form != kFormAviExtension)) break;
-    const uint64_t form_end = std::min<uint64_t>(at + 8 + Load32(head + 4), file_end);
+    const uint64_t form_end = std::min<uint64_t>(at + 8 + LoadLe32(head + 4), file_end);
     uint64_t child = at + 12;
     while (child + 8 <= form_end) {
       uint8_t ch[12] = {};
       if (!file_->ReadAt(child, ch, std::min<uint64_t>(12, form_end - child))) return false;
-      const uint32_t id = Load32(ch);
-      const uint32_t size = Load32(ch + 4);
+      const uint32_t id = LoadLe32(ch);
+      const uint32_t size = LoadLe32(ch + 4);
       const uint64_t data = child + 8;
       const uint64_t end = std::min<uint64_t>(data + size, form_end);
       if (id == kList && size >= 4) {
-        const uint32_t list = Load32(ch + 8);
+        const uint32_t list = LoadLe32(ch + 8);
         if (list == kListHeaders && at == 0 && !have_headers) {
           if (data + size > form_end || size > kMaxHeaderListBytes) return false;
           if (!ParseHeaderList(data + 4, end)) return false;
@@ -130,15 +130,15 @@ bool AviReader::ParseHeaderList(uint64_t begin, uint64_t end) {
   bool have_main = false;
   size_t at = 0;
   while (at + 8 <= list.size()) {
-    const uint32_t id = Load32(&list[at]);
-    const uint32_t size = Load32(&list[at + 4]);
+    const uint32_t id = LoadLe32(&list[at]);
+    const uint32_t size = LoadLe32(&list[at + 4]);
     if (size > list.size() - at - 8) return false;
     const uint8_t *data = &list[at + 8];
     if (id == kMainHeader && size >= kMainHeaderBytes) {
-      main_ = {Load32(data),      Load32(data + 4),  Load32(data + 8),  Load32(data + 12), Load32(data + 16),
-               Load32(data + 20), Load32(data + 24), Load32(data + 28), Load32(data + 32), Load32(data + 36)};
+      main_ = {LoadLe32(data),      LoadLe32(data + 4),  LoadLe32(data + 8),  LoadLe32(data + 12), LoadLe32(data + 16),
+               LoadLe32(data + 20), LoadLe32(data + 24), LoadLe32(data + 28), LoadLe32(data + 32), LoadLe32(data + 36)};
       have_main = true;
-    } else if (id == kList && size >= 4 && Load32(data) == kListStream) {
+    } else if (id == kList && size >= 4 && LoadLe32(data) == kListStream) {
       if (streams_.size() >= kMaxStreams) return false;
       if (!ParseStreamList(begin + at + 12, begin + at + 8 + size)) return false;
     }
@@ -154,8 +154,8 @@ bool AviReader::ParseStreamList(uint64_t begin, uint64_t end) {
   bool have_header = false;
   size_t at = 0;
   while (at + 8 <= list.size()) {
-    const uint32_t id = Load32(&list[at]);
-    const uint32_t size = Load32(&list[at + 4]);
+    const uint32_t id = LoadLe32(&list[at]);
+    const uint32_t size = LoadLe32(&list[at + 4]);
     if (size > list.size() - at - 8) return false;
     const uint8_t *data = &list[at + 8];
     if (id == kStreamHeader && size >= kStreamHeaderBytes) {

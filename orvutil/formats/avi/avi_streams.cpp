@@ -94,10 +94,10 @@ std::unique_ptr<AviSound> AviSound::Open(const char *name, uint32_t nth, std::st
     error = kErrorReading;
     return nullptr;
   }
-  const uint16_t tag = Load16(&format[0]);
-  const uint32_t channels = Load16(&format[2]);
-  const uint32_t rate = Load32(&format[4]);
-  const uint32_t bits = Load16(&format[14]);
+  const uint16_t tag = LoadLe16(&format[0]);
+  const uint32_t channels = LoadLe16(&format[2]);
+  const uint32_t rate = LoadLe32(&format[4]);
+  const uint32_t bits = LoadLe16(&format[14]);
   if (tag != kWaveFormatPcm) {
     char line[96];
     std::snprintf(line, sizeof line, kUnsupportedSound, tag);

@@ -80,12 +80,12 @@ void AviWriter::StartSegment() {
   if (end_ != kHeaderAreaBytes) {
     riff_start_ = end_;
     uint8_t head[24];
-    Store32(head, kRiff);
-    Store32(head + 4, 0);
-    Store32(head + 8, kFormAviExtension);
-    Store32(head + 12, kList);
-    Store32(head + 16, 0);
-    Store32(head + 20, kListMovie);
+    StoreLe32(head, kRiff);
+    StoreLe32(head + 4, 0);
+    StoreLe32(head + 8, kFormAviExtension);
+    StoreLe32(head + 12, kList);
+    StoreLe32(head + 16, 0);
+    StoreLe32(head + 20, kListMovie);
     Append(head, sizeof head);
     movie_start_ = riff_start_ + 12;
     return;
@@ -93,9 +93,9 @@ void AviWriter::StartSegment() {
   riff_start_ = 0;
   movie_start_ = end_;
   uint8_t head[12];
-  Store32(head, kList);
-  Store32(head + 4, 0);
-  Store32(head + 8, kListMovie);
+  StoreLe32(head, kList);
+  StoreLe32(head + 4, 0);
+  StoreLe32(head + 8, kListMovie);
   Append(head, sizeof head);
 }
 
@@ -136,7 +136,7 @@ void AviWriter::EndSegment() {
   }
   segment_sound_bytes_ = 0;
   uint8_t size[4];
-  Store32(size, static_cast<uint32_t>(end_ - movie_start_ - 8));
+  StoreLe32(size, static_cast<uint32_t>(end_ - movie_start_ - 8));
   WriteAt(movie_start_ + 4, size, 4);
   if (riff_start_ == 0) {
     Records idx;
@@ -149,9 +149,9 @@ void AviWriter::EndSegment() {
     legacy_index_.clear();
     legacy_index_.shrink_to_fit();
   }
-  Store32(size, static_cast<uint32_t>(end_ - riff_start_ - 8));
+  StoreLe32(size, static_cast<uint32_t>(end_ - riff_start_ - 8));
   WriteAt(riff_start_ + 4, size, 4);
-  if (riff_start_ == 0) first_riff_size_ = Load32(size);
+  if (riff_start_ == 0) first_riff_size_ = LoadLe32(size);
 }
 
 bool AviWriter::WriteChunk(uint32_t stream, const uint8_t *data, uint32_t size, bool key) {
@@ -182,8 +182,8 @@ bool AviWriter::WriteUnlistedChunk(uint32_t id, const uint8_t *data, uint32_t si
     legacy_index_.push_back({id, kIndexKeyFrame, static_cast<uint32_t>(end_ - movie_start_ - 8), size});
   }
   uint8_t head[8];
-  Store32(head, id);
-  Store32(head + 4, size);
+  StoreLe32(head, id);
+  StoreLe32(head + 4, size);
   Append(head, sizeof head);
   Append(data, size);
   if (size & 1) Append("", 1);

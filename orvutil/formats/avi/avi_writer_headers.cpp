@@ -147,8 +147,8 @@ std::vector<uint8_t> AviWriter::BuildHeaders() const {
                 kHeaderAreaBytes);
   const size_t junk = r.Begin(kJunk);
   r.Zeros(kHeaderAreaBytes - r.size());
-  Store32(&r.bytes()[junk], static_cast<uint32_t>(kHeaderAreaBytes - junk - 4));
-  Store32(&r.bytes()[riff], first_riff_size_);
+  StoreLe32(&r.bytes()[junk], static_cast<uint32_t>(kHeaderAreaBytes - junk - 4));
+  StoreLe32(&r.bytes()[riff], first_riff_size_);
   return std::move(r.bytes());
 }
 

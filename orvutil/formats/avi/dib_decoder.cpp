@@ -78,16 +78,16 @@ class BitmapDecoder final : public VideoDecoder {
   void ConvertRow(const uint8_t *in, uint32_t *out, uint32_t w) const {
     switch (bits_) {
       case 16:
-        for (uint32_t x = 0; x < w; ++x) out[x] = table16_[Load16(in + 2 * x)];
+        for (uint32_t x = 0; x < w; ++x) out[x] = table16_[LoadLe16(in + 2 * x)];
         break;
       case 24:
         for (uint32_t x = 0; x < w; ++x) out[x] = in[3 * x] | in[3 * x + 1] << 8 | in[3 * x + 2] << 16;
         break;
       default:
         if (plain32_) {
-          for (uint32_t x = 0; x < w; ++x) out[x] = Load32(in + 4 * x) & 0xFFFFFFu;
+          for (uint32_t x = 0; x < w; ++x) out[x] = LoadLe32(in + 4 * x) & 0xFFFFFFu;
         } else {
-          for (uint32_t x = 0; x < w; ++x) out[x] = Masked(Load32(in + 4 * x));
+          for (uint32_t x = 0; x < w; ++x) out[x] = Masked(LoadLe32(in + 4 * x));
         }
         break;
     }

@@ -35,7 +35,7 @@ class Records {
     return at;
   }
   void End(size_t at) {
-    Store32(&bytes_[at], static_cast<uint32_t>(bytes_.size() - at - 4));
+    StoreLe32(&bytes_[at], static_cast<uint32_t>(bytes_.size() - at - 4));
     if (bytes_.size() & 1) U8(0);
   }
   size_t size() const { return bytes_.size(); }

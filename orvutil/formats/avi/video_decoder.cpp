@@ -21,7 +21,7 @@ void ReadPalette(std::span<const uint8_t> format, uint32_t header_bytes, uint32_
   uint32_t entries = colours_used != 0 && colours_used <= 256 ? colours_used : 1u << bits;
   const size_t room = format.size() > header_bytes ? (format.size() - header_bytes) / 4 : 0;
   if (entries > room) entries = static_cast<uint32_t>(room);
-  for (uint32_t i = 0; i < entries; ++i) picture.palette[i] = Load32(&format[header_bytes + i * 4]) & 0xFFFFFFu;
+  for (uint32_t i = 0; i < entries; ++i) picture.palette[i] = LoadLe32(&format[header_bytes + i * 4]) & 0xFFFFFFu;
   if (entries == 0 && bits <= 8) {  // no table given: a grey ramp
     const uint32_t count = 1u << bits;
     for (uint32_t i = 0; i < count; ++i) {
@@ -44,12 +44,12 @@ std::unique_ptr<VideoDecoder> CreateVideoDecoder(std::span<const uint8_t> format
                                                  Picture &picture, std::string &error) {
   error = kErrorReading;
   if (format.size() < kBitmapHeaderBytes) return nullptr;
-  const uint32_t header_bytes = Load32(&format[0]);
-  const int32_t width = static_cast<int32_t>(Load32(&format[4]));
-  const int32_t height = static_cast<int32_t>(Load32(&format[8]));
-  const uint32_t bits = Load16(&format[14]);
-  const uint32_t compression = Load32(&format[16]);
-  const uint32_t colours_used = Load32(&format[32]);
+  const uint32_t header_bytes = LoadLe32(&format[0]);
+  const int32_t width = static_cast<int32_t>(LoadLe32(&format[4]));
+  const int32_t height = static_cast<int32_t>(LoadLe32(&format[8]));
+  const uint32_t bits = LoadLe16(&format[14]);
+  const uint32_t compression = LoadLe32(&format[16]);
+  const uint32_t colours_used = LoadLe32(&format[32]);
   if (header_bytes < kBitmapHeaderBytes || header_bytes > format.size()) return nullptr;
   if (width <= 0 || height == 0 || height == INT32_MIN) return nullptr;
   const uint32_t w = static_cast<uint32_t>(width);
@@ -67,7 +67,7 @@ std::unique_ptr<VideoDecoder> CreateVideoDecoder(std::span<const uint8_t> format
       if (format.size() < header_bytes + 12 && header_bytes < 52) return nullptr;
       // Masks follow a 40-byte header, or sit inside a longer (V4/V5) one.
       const size_t at = header_bytes >= 52 ? 40 : header_bytes;
-      for (int i = 0; i < 3; ++i) masks[i] = Load32(&format[at + 4 * i]);
+      for (int i = 0; i < 3; ++i) masks[i] = LoadLe32(&format[at + 4 * i]);
       chosen = masks;
     }
     const uint32_t use[3] = {chosen[0], chosen[1], chosen[2]};

@@ -9,6 +9,7 @@
 #include "orvutil.h"
 #include "orvutil/formats/flic/flic_decode.h"
 #include "orvutil/formats/flic/flic_format.h"
+#include "platform/ticks.h"
 
 namespace orv::flic {
 namespace {
@@ -27,7 +28,7 @@ ORVFile *OpenWithExtension(const char *name, const char *extension) {
 }
 
 int32_t FrameRate(uint16_t magic, uint32_t speed, int32_t creator) {
-  if (magic == kMagicFli) return -static_cast<int32_t>(static_cast<uint64_t>(speed) * 100000 / 70 & 0x7FFFFFFF);
+  if (magic == kMagicFli) return -static_cast<int32_t>(static_cast<uint64_t>(speed) * platform::kTicksPerSecond / 70 & 0x7FFFFFFF);
   if (speed == 0 || speed > kMaxSpeedMs) speed = kDefaultSpeedMs;
   // Our writer keeps the exact rate word in the creator field when it is finer than 1 ms.
   if (creator < 0 && static_cast<uint32_t>(creator / -100) == speed) return creator;
@@ -49,8 +50,8 @@ bool ApplyChunk(std::span<const uint8_t> body, uint32_t subchunks, ORVFlic &f, u
   bool palette_changed = false;
   size_t pos = 0;
   while (subchunks-- && body.size() - pos >= kSubChunkHeaderSize) {
-    const uint32_t size = Read32(&body[pos]);
-    const auto type = static_cast<SubChunk>(Read16(&body[pos + 4]));
+    const uint32_t size = LoadLe32(&body[pos]);
+    const auto type = static_cast<SubChunk>(LoadLe16(&body[pos + 4]));
     if (size < kSubChunkHeaderSize) break;  // no way to find the next one
     // Data past the end of the frame chunk is not there to apply.
     const size_t data_size = std::min<size_t>(size - kSubChunkHeaderSize, body.size() - pos - kSubChunkHeaderSize);
@@ -85,7 +86,7 @@ uint32_t ReadFrame(FlicReader &r, uint8_t *buffer) {
   uint8_t header[kChunkHeaderSize];
   uint32_t result = 1;
   if (ORVFileGet(f.file, header, kChunkHeaderSize) == kChunkHeaderSize) {
-    const uint32_t size = std::max(Read32(header), kChunkHeaderSize);
+    const uint32_t size = std::max(LoadLe32(header), kChunkHeaderSize);
     // A chunk claiming more than the file holds is applied with what is there.
     const uint32_t file_size = ORVFileSize(f.file);
     const uint32_t available = file_size > start + kChunkHeaderSize ? file_size - start - kChunkHeaderSize : 0;
@@ -93,8 +94,8 @@ uint32_t ReadFrame(FlicReader &r, uint8_t *buffer) {
     r.chunk.resize(body_size);
     const uint32_t got = ORVFileGet(f.file, r.chunk.data(), body_size);
     f.last_chunk_size = size - kChunkHeaderSize;
-    if (Read16(header + 4) == kMagicFrame &&
-        ApplyChunk(std::span<const uint8_t>(r.chunk.data(), got), Read16(header + 6), f, buffer))
+    if (LoadLe16(header + 4) == kMagicFrame &&
+        ApplyChunk(std::span<const uint8_t>(r.chunk.data(), got), LoadLe16(header + 6), f, buffer))
       result = 2;
     ORVFileSetPos(f.file, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{start} + size, file_size)));
   }
@@ -116,8 +117,8 @@ extern "C" ORV_API ORVFlic *ORVFlicOpen(const char *name) noexcept {
     if (!file) file = OpenWithExtension(name, ".fli");
     if (!file) return nullptr;
     uint8_t h[kHeaderSize];
-    const uint16_t magic = ORVFileGet(file, h, kHeaderSize) == kHeaderSize ? Read16(h + kOffMagic) : 0;
-    const uint32_t width = Read16(h + kOffWidth), height = Read16(h + kOffHeight), frames = Read16(h + kOffFrames);
+    const uint16_t magic = ORVFileGet(file, h, kHeaderSize) == kHeaderSize ? LoadLe16(h + kOffMagic) : 0;
+    const uint32_t width = LoadLe16(h + kOffWidth), height = LoadLe16(h + kOffHeight), frames = LoadLe16(h + kOffFrames);
     if ((magic != kMagicFli && magic != kMagicFlc) || width == 0 || height == 0 || width > kMaxDimension ||
         height > kMaxDimension || frames == 0) {
       ORVFileClose(file);
@@ -125,16 +126,16 @@ extern "C" ORV_API ORVFlic *ORVFlicOpen(const char *name) noexcept {
     }
     auto r = std::make_unique<FlicReader>();
     ORVFlic &f = r->pub;
-    f.file_size = Read32(h + kOffSize);
+    f.file_size = LoadLe32(h + kOffSize);
     f.width = width;
     f.height = height;
     f.pitch = (width + 3) & ~3u;
     f.padded_height = (height + 3) & ~3u;
     f.frame_count = frames;
-    f.frame_rate = FrameRate(magic, Read32(h + kOffSpeed), static_cast<int32_t>(Read32(h + kOffCreator)));
+    f.frame_rate = FrameRate(magic, LoadLe32(h + kOffSpeed), static_cast<int32_t>(LoadLe32(h + kOffCreator)));
     f.file = file;
     // Some writers leave the FLC frame-1 offset at 0; the frames then follow the header.
-    const uint32_t frame1 = Read32(h + kOffFrame1);
+    const uint32_t frame1 = LoadLe32(h + kOffFrame1);
     f.first_frame_offset = magic == kMagicFlc && frame1 >= kHeaderSize ? frame1 : kHeaderSize;
     ORVFileSetPos(file, f.first_frame_offset);
     return &r.release()->pub;

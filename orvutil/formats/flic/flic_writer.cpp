@@ -28,8 +28,8 @@ FlicWriter *FromPublic(ORVOFlic *oflic) { return reinterpret_cast<FlicWriter *>(
 
 void PutSubChunkHeader(ORVFile *file, size_t data_size, SubChunk type) {
   uint8_t h[kSubChunkHeaderSize];
-  Write32(h, static_cast<uint32_t>(data_size + kSubChunkHeaderSize));
-  Write16(h + 4, static_cast<uint16_t>(type));
+  StoreLe32(h, static_cast<uint32_t>(data_size + kSubChunkHeaderSize));
+  StoreLe16(h + 4, static_cast<uint16_t>(type));
   ORVFilePut(file, h, sizeof h);
 }
 
@@ -70,9 +70,9 @@ void PutFrameChunk(FlicWriter &w, const uint8_t *frame, const uint8_t *previous,
   const size_t total = kChunkHeaderSize + (palette_size ? palette_size + kSubChunkHeaderSize : 0) +
                        (pixel_size ? pixel_size + kSubChunkHeaderSize : 0);
   uint8_t h[kChunkHeaderSize] = {};
-  Write32(h, static_cast<uint32_t>(total));
-  Write16(h + 4, kMagicFrame);
-  Write16(h + 6, subchunks);
+  StoreLe32(h, static_cast<uint32_t>(total));
+  StoreLe16(h + 4, kMagicFrame);
+  StoreLe16(h + 6, subchunks);
   ORVFilePut(o.output, h, sizeof h);
   if (palette_size) {
     PutSubChunkHeader(o.output, palette_size, SubChunk::kColor256);
@@ -111,18 +111,18 @@ extern "C" ORV_API ORVOFlic *ORVOFlicCreate(const char *name, uint32_t width, ui
     o.first_frame = w->first.data();
     o.work = w->work.data();
     uint8_t h[kHeaderSize] = {};
-    Write16(h + kOffMagic, kMagicFlc);
-    Write16(h + kOffWidth, width);
-    Write16(h + kOffHeight, height);
-    Write16(h + kOffDepth, 8);
-    Write16(h + kOffFlags, 3);
-    Write32(h + kOffSpeed, frame_rate > 0 ? static_cast<uint32_t>(frame_rate) : static_cast<uint32_t>(frame_rate / -100));
+    StoreLe16(h + kOffMagic, kMagicFlc);
+    StoreLe16(h + kOffWidth, width);
+    StoreLe16(h + kOffHeight, height);
+    StoreLe16(h + kOffDepth, 8);
+    StoreLe16(h + kOffFlags, 3);
+    StoreLe32(h + kOffSpeed, frame_rate > 0 ? static_cast<uint32_t>(frame_rate) : static_cast<uint32_t>(frame_rate / -100));
     // The speed field holds whole milliseconds only; the exact rate word rides along.
-    Write32(h + kOffCreator, frame_rate < 0 ? static_cast<uint32_t>(frame_rate) : 0);
+    StoreLe32(h + kOffCreator, frame_rate < 0 ? static_cast<uint32_t>(frame_rate) : 0);
     const bool vga = width == 320 && height == 200;
-    Write16(h + kOffAspectX, vga ? 6 : 1);
-    Write16(h + kOffAspectY, vga ? 5 : 1);
-    Write32(h + kOffFrame1, kHeaderSize);
+    StoreLe16(h + kOffAspectX, vga ? 6 : 1);
+    StoreLe16(h + kOffAspectY, vga ? 5 : 1);
+    StoreLe32(h + kOffFrame1, kHeaderSize);
     ORVFilePut(file, h, sizeof h);
     if (file->write_error) o.write_failed = 1;
     return &w.release()->pub;
@@ -155,13 +155,13 @@ extern "C" ORV_API uint32_t ORVOFlicClose(ORVOFlic *oflic) noexcept {
   if (oflic->frames_written) PutFrameChunk(*w, w->first.data(), w->previous.data(), nullptr);
   const uint32_t size = ORVFileGetPos(file);
   uint8_t field[4];
-  Write32(field, size);
+  StoreLe32(field, size);
   ORVFileSetPos(file, kOffSize);
   ORVFilePut(file, field, 4);
-  Write16(field, oflic->frames_written);
+  StoreLe16(field, oflic->frames_written);
   ORVFileSetPos(file, kOffFrames);
   ORVFilePut(file, field, 2);
-  Write32(field, oflic->second_frame_offset);
+  StoreLe32(field, oflic->second_frame_offset);
   ORVFileSetPos(file, kOffFrame2);
   ORVFilePut(file, field, 4);
   ORVFileClose(file);

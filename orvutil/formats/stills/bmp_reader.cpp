@@ -79,24 +79,24 @@ bool DecodeRle(std::span<const uint8_t> src, bool four_bit, StillImage &out) {
 bool DecodeBmp(std::span<const uint8_t> data, StillImage &out, std::string &error) {
   error = kTruncated;
   if (data.size() < 26 || data[0] != 'B' || data[1] != 'M') return false;
-  const uint32_t pixel_offset = Le32(&data[10]);
-  const uint32_t header_size = Le32(&data[14]);
+  const uint32_t pixel_offset = LoadLe32(&data[10]);
+  const uint32_t header_size = LoadLe32(&data[14]);
   if (header_size < 12 || header_size > data.size() - 14) return false;
   const uint8_t *h = &data[14];
   int64_t width, height;
   uint32_t bits, compression = kRgb, colours_used = 0, palette_stride = 4;
   if (header_size == 12) {  // OS/2 core header
-    width = Le16(h + 4);
-    height = static_cast<int16_t>(Le16(h + 6));
-    bits = Le16(h + 10);
+    width = LoadLe16(h + 4);
+    height = static_cast<int16_t>(LoadLe16(h + 6));
+    bits = LoadLe16(h + 10);
     palette_stride = 3;
   } else {
     if (header_size < 40) return false;
-    width = static_cast<int32_t>(Le32(h + 4));
-    height = static_cast<int32_t>(Le32(h + 8));
-    bits = Le16(h + 14);
-    compression = Le32(h + 16);
-    colours_used = Le32(h + 32);
+    width = static_cast<int32_t>(LoadLe32(h + 4));
+    height = static_cast<int32_t>(LoadLe32(h + 8));
+    bits = LoadLe16(h + 14);
+    compression = LoadLe32(h + 16);
+    colours_used = LoadLe32(h + 32);
   }
   const bool top_down = height < 0;
   height = top_down ? -height : height;
@@ -130,9 +130,9 @@ bool DecodeBmp(std::span<const uint8_t> data, StillImage &out, std::string &erro
   if (compression == kBitFields) {
     const size_t masks_at = header_size >= 52 ? 14 + 40 : palette_at;
     if (masks_at + 12 > data.size()) return false;
-    red = MakeMask(Le32(&data[masks_at]));
-    green = MakeMask(Le32(&data[masks_at + 4]));
-    blue = MakeMask(Le32(&data[masks_at + 8]));
+    red = MakeMask(LoadLe32(&data[masks_at]));
+    green = MakeMask(LoadLe32(&data[masks_at + 4]));
+    blue = MakeMask(LoadLe32(&data[masks_at + 8]));
   }
   const bool indexed = bits <= 8;
   if (!AllocatePixels(out, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
@@ -179,7 +179,7 @@ bool DecodeBmp(std::span<const uint8_t> data, StillImage &out, std::string &erro
         [[fallthrough]];
       case 16:
         for (uint32_t x = 0; x < out.width; ++x) {
-          const uint32_t value = bits == 16 ? Le16(src + x * 2) : Le32(src + x * 4);
+          const uint32_t value = bits == 16 ? LoadLe16(src + x * 2) : LoadLe32(src + x * 4);
           dst[x * 3] = Channel(value, blue);
           dst[x * 3 + 1] = Channel(value, green);
           dst[x * 3 + 2] = Channel(value, red);

@@ -18,9 +18,9 @@ bool DecodePcx(std::span<const uint8_t> data, StillImage &out, std::string &erro
   error = kTruncated;
   if (data.size() < kHeaderBytes || data[0] != 0x0A || data[2] != 1) return false;
   const uint32_t plane_bits = data[3];
-  const uint32_t x0 = Le16(&data[4]), y0 = Le16(&data[6]), x1 = Le16(&data[8]), y1 = Le16(&data[10]);
+  const uint32_t x0 = LoadLe16(&data[4]), y0 = LoadLe16(&data[6]), x1 = LoadLe16(&data[8]), y1 = LoadLe16(&data[10]);
   const uint32_t planes = data[65];
-  const uint32_t line_bytes = Le16(&data[66]);
+  const uint32_t line_bytes = LoadLe16(&data[66]);
   if (x1 < x0 || y1 < y0) {
     error = kBadSize;
     return false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "orvutil/formats/stills/still_image.h"
+#include "platform/endian.h"
 
 namespace orv::stills {
 
@@ -22,10 +23,8 @@ inline constexpr const char *kTruncated = "The picture file is truncated or dama
 inline constexpr const char *kTooLarge = "The picture is too large.";
 inline constexpr const char *kBadSize = "The picture has no size.";
 
-inline uint16_t Le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t Le32(const uint8_t *p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+using orv::platform::LoadLe16;
+using orv::platform::LoadLe32;
 
 // Sets size, layout and pitch and allocates the pixels (zeroed), once the size has been
 // checked against `max_side`; false (with the error) otherwise.

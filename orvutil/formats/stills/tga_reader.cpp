@@ -24,9 +24,9 @@ bool DecodeTga(std::span<const uint8_t> data, StillImage &out, std::string &erro
   error = kTruncated;
   if (data.size() < kHeaderBytes) return false;
   const uint8_t id_length = data[0], map_type = data[1], type = data[2];
-  const uint32_t map_first = Le16(&data[3]), map_length = Le16(&data[5]);
+  const uint32_t map_first = LoadLe16(&data[3]), map_length = LoadLe16(&data[5]);
   const uint32_t map_bits = data[7];
-  const uint32_t width = Le16(&data[12]), height = Le16(&data[14]);
+  const uint32_t width = LoadLe16(&data[12]), height = LoadLe16(&data[14]);
   const uint32_t bits = data[16];
   const uint8_t descriptor = data[17];
   const uint8_t base = type & ~kRleFlag;
@@ -69,7 +69,7 @@ bool DecodeTga(std::span<const uint8_t> data, StillImage &out, std::string &erro
     for (uint32_t i = 0; i < map_length && map_first + i < 256; ++i) {
       const uint8_t *e = map + i * map_entry_bytes;
       uint8_t bgr[3];
-      if (map_entry_bytes == 2) Expand16(Le16(e), bgr);
+      if (map_entry_bytes == 2) Expand16(LoadLe16(e), bgr);
       else std::copy_n(e, 3, bgr);
       uint8_t *p = &out.palette[(map_first + i) * 3];
       p[0] = bgr[2];
@@ -110,7 +110,7 @@ bool DecodeTga(std::span<const uint8_t> data, StillImage &out, std::string &erro
     for (uint32_t x = 0; x < width; ++x) {
       const uint8_t *p = row + static_cast<size_t>(right_to_left ? width - 1 - x : x) * pixel_bytes;
       uint8_t *d = dst + static_cast<size_t>(x) * out_bytes;
-      if (pixel_bytes == 2) Expand16(Le16(p), d);
+      if (pixel_bytes == 2) Expand16(LoadLe16(p), d);
       else std::copy_n(p, pixel_bytes, d);
     }
   }

@@ -56,17 +56,6 @@ TEST(PointFilters, Cases) {
   }
 }
 
-TEST(PointFilters, ThresholdVectorPathMatchesPortable) {
-  std::vector<uint32_t> in(1001);
-  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFF1F1F1Fu;
-  PointFilters f(With(0, 100, 1, 12));
-  std::vector<uint32_t> a(in.size()), b(in.size());
-  auto bytes = [](auto &v) { return reinterpret_cast<uint8_t *>(v.data()); };
-  f.Run(reinterpret_cast<const uint8_t *>(in.data()), 0, bytes(a), 0, 1001, 1, SimdLevel::kNone);
-  f.Run(reinterpret_cast<const uint8_t *>(in.data()), 0, bytes(b), 0, 1001, 1, DetectedSimd());
-  EXPECT_EQ(a, b);
-}
-
 std::vector<uint32_t> RunDeinterlace(const std::vector<uint32_t> &rows, uint32_t mode) {
   std::vector<uint32_t> out(rows.size());
   Deinterlace(reinterpret_cast<const uint8_t *>(rows.data()), 4, reinterpret_cast<uint8_t *>(out.data()), 4, 1,

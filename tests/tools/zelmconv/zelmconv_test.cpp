@@ -96,7 +96,7 @@ TEST_F(ZelmconvRun, MakesAMovieTheReaderPlays) {
   EXPECT_EQ(CVTrackFormat(r, 0), 11025u | zelm::kTrackTransform | zelm::kTrack16Bit);
   CVClose(r);
   const auto file = Bytes(out);
-  for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(zelm::LoadU32(&file[44 + 12 + 4 * k]) & 1, k % 3 == 0 ? 1u : 0u) << k;
+  for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(zelm::LoadLe32(&file[44 + 12 + 4 * k]) & 1, k % 3 == 0 ? 1u : 0u) << k;
 }
 
 TEST_F(ZelmconvRun, FlagsFollowTheOptionsAndThreadsChangeNothing) {
@@ -105,7 +105,7 @@ TEST_F(ZelmconvRun, FlagsFollowTheOptionsAndThreadsChangeNothing) {
   ASSERT_EQ(Zelmconv("--threads 2 --grey --scale 3 --alpha " + clip_ + " " + clip_ + " " + two).status, 0);
   const auto a = Bytes(one);
   EXPECT_EQ(a, Bytes(two));
-  EXPECT_EQ(zelm::LoadU32(&a[36]), 3u << 28 | zelm::kVideoGrey | zelm::kVideoAlpha);
+  EXPECT_EQ(zelm::LoadLe32(&a[36]), 3u << 28 | zelm::kVideoGrey | zelm::kVideoAlpha);
 }
 
 TEST_F(ZelmconvRun, BrokenInputsLeaveNoFile) {

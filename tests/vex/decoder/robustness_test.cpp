@@ -7,18 +7,15 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/endian.h"
 #include "vex/decoder/state.h"
 #include "vexdec_test_util.h"
 
 namespace vexor::testing {
 namespace {
 
-void Put32(std::vector<uint8_t> &b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
-uint32_t Get32(const std::vector<uint8_t> &b, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, &b[at], 4);
-  return v;
-}
+void Put32(std::vector<uint8_t> &b, size_t at, uint32_t v) { orv::platform::StoreLe32(&b[at], v); }
+uint32_t Get32(const std::vector<uint8_t> &b, size_t at) { return orv::platform::LoadLe32(&b[at]); }
 
 // Opens an exact-size image as the fuzz target does, capturing the debug output.
 std::string OpenDamaged(const std::vector<uint8_t> &bytes) {

@@ -5,17 +5,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "vex/decoder/format.h"
+#include "platform/endian.h"
+#include "vex/format/file_layout.h"
 #include "vexenc_test_util.h"
 
 namespace vexenc::testing {
 namespace {
 
-uint32_t Le32(const std::vector<uint8_t> &b, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
+uint32_t Le32(const std::vector<uint8_t> &b, size_t at) { return orv::platform::LoadLe32(b.data() + at); }
 
 TEST(Container, TablesRecordsAndAudioChunks) {
   const uint32_t w = 32, h = 16, frames = 4;

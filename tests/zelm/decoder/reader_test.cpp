@@ -126,7 +126,7 @@ TEST(ReaderOpen, FailuresSayWhy) {
   EXPECT_EQ(CVOpen(Save("short", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20)).c_str(), 0), nullptr);
   EXPECT_STREQ(CVLastError(), kMsgNotZelm);
   auto empty = bytes;
-  StoreU32(&empty[8], 0);
+  StoreLe32(&empty[8], 0);
   EXPECT_EQ(CVOpen(Save("empty", empty).c_str(), 0), nullptr);
   EXPECT_STREQ(CVLastError(), kMsgNoFrames);
   Opened o(CVOpen(Save("good", bytes).c_str(), 0));

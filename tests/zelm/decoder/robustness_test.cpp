@@ -100,9 +100,9 @@ TEST(RobustFiles, IndexEntriesOutsideTheFileOrBackwardsEndThePlayableFrames) {
   };
   for (const Case c : {Case{3, 0, 2}, Case{5, 1, 4}, Case{6, 1, 5}, Case{2, 2, 1}, Case{0, 1, 0}}) {
     auto bytes = good;
-    const uint32_t before = LoadU32(&bytes[index + 4 * (c.entry ? c.entry - 1 : 0)]) & kIndexOffsetMask;
+    const uint32_t before = LoadLe32(&bytes[index + 4 * (c.entry ? c.entry - 1 : 0)]) & kIndexOffsetMask;
     const uint32_t v = c.value == 0 ? before - 4 : c.value == 1 ? static_cast<uint32_t>(bytes.size()) + 4 : before + 2;
-    StoreU32(&bytes[index + 4 * c.entry], v);
+    StoreLe32(&bytes[index + 4 * c.entry], v);
     const auto path = TempPath("index");
     ASSERT_TRUE(WriteFile(path, bytes));
     CVReader *r = CVOpen(path.c_str(), 0);
@@ -125,7 +125,7 @@ TEST(RobustFiles, HeadersThatWouldCostMoreThanTheFileAreRefused) {
   };
   for (const Case c : {Case{16, 0x40000000}, Case{40, 0x10000000}, Case{20, 100000}, Case{24, 0}}) {
     auto bytes = good;
-    StoreU32(&bytes[c.offset], c.value);
+    StoreLe32(&bytes[c.offset], c.value);
     const auto path = TempPath("header");
     ASSERT_TRUE(WriteFile(path, bytes));
     EXPECT_EQ(CVOpen(path.c_str(), 0), nullptr) << c.offset;
@@ -133,7 +133,7 @@ TEST(RobustFiles, HeadersThatWouldCostMoreThanTheFileAreRefused) {
   }
   // More frames than the index holds: only the index's frames count.
   auto bytes = good;
-  StoreU32(&bytes[8], 50);
+  StoreLe32(&bytes[8], 50);
   const auto path = TempPath("count");
   ASSERT_TRUE(WriteFile(path, bytes));
   CVReader *r = CVOpen(path.c_str(), 0);
@@ -146,7 +146,7 @@ TEST(RobustFiles, AnAudioPacketLargerThanItsFrameSilencesTheFrame) {
   MovieSpec spec;
   auto bytes = MixedMovie(3, spec, 2, true);
   const uint64_t first = FirstFrameOffset(1, 2);
-  StoreU32(&bytes[first], 0x7FFFFFF0);
+  StoreLe32(&bytes[first], 0x7FFFFFF0);
   const auto path = TempPath("audiosize");
   ASSERT_TRUE(WriteFile(path, bytes));
   CVReader *r = CVOpen(path.c_str(), 0);

@@ -43,13 +43,13 @@ Packets CodeAll(AudioTrack &track, uint32_t frames, uint32_t rate_num, uint32_t 
   for (uint32_t f = 0; f < frames; ++f) {
     EXPECT_TRUE(track.CodeFrame(reinterpret_cast<void *>(0x1234), f, rate_num, rate_den));
     auto bytes = track.packet();
-    const uint32_t size = LoadU32(bytes.data());
+    const uint32_t size = LoadLe32(bytes.data());
     EXPECT_EQ(size + 4, bytes.size());
     if (size == 0) {
       out.decoded.push_back(0);
       continue;
     }
-    const uint32_t decoded = LoadU32(bytes.data() + 4);
+    const uint32_t decoded = LoadLe32(bytes.data() + 4);
     out.decoded.push_back(decoded);
     const uint8_t *at = bytes.data() + 8, *end = bytes.data() + bytes.size();
     uint32_t produced = 0;

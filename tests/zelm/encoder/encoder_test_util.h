@@ -155,6 +155,6 @@ inline uint32_t Encode(const std::string &path, const std::vector<Frame> &frames
   return ZelmMakeClose(h, 0);
 }
 
-inline uint32_t Word(const std::vector<uint8_t> &file, size_t offset) { return LoadU32(file.data() + offset); }
+inline uint32_t Word(const std::vector<uint8_t> &file, size_t offset) { return LoadLe32(file.data() + offset); }
 
 }  // namespace zelm::encoder::testing

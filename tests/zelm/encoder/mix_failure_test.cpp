@@ -44,7 +44,7 @@ TEST_F(MixTest, RefusalsReportTheirTextAndWriteNothing) {
   }
 }
 
-void Store32(std::vector<uint8_t> &file, size_t at, uint32_t value) { StoreU32(file.data() + at, value); }
+void Store32(std::vector<uint8_t> &file, size_t at, uint32_t value) { StoreLe32(file.data() + at, value); }
 
 TEST_F(MixTest, MoviesThatDoNotHoldTogetherAreRefusedCleanly) {
   const Parsed in = Parse(original_);

@@ -61,8 +61,8 @@ Parsed Parse(const std::vector<uint8_t> &file) {
   if (FirstFrameOffset(n, p.header.index_capacity) > file.size()) return p;
   const uint8_t *at = file.data() + kTrackTableOffset;
   for (auto *array : {&p.tracks.largest_decoded, &p.tracks.format, &p.tracks.id})
-    for (uint32_t t = 0; t < n; ++t, at += 4) array->push_back(LoadU32(at));
-  for (uint32_t k = 0; k <= p.header.index_capacity; ++k, at += 4) p.index.push_back(LoadU32(at));
+    for (uint32_t t = 0; t < n; ++t, at += 4) array->push_back(LoadLe32(at));
+  for (uint32_t k = 0; k <= p.header.index_capacity; ++k, at += 4) p.index.push_back(LoadLe32(at));
   for (uint32_t k = 0; k < p.header.frame_count; ++k) {
     const uint32_t start = p.index[k] & kIndexOffsetMask, end = p.index[k + 1] & kIndexOffsetMask;
     if (end < start || end > file.size()) return p;
@@ -71,7 +71,7 @@ Parsed Parse(const std::vector<uint8_t> &file) {
     std::vector<std::vector<uint8_t>> packets;
     for (uint32_t t = 0; t < n; ++t) {
       if (pos + 4 > end) return p;
-      const uint32_t size = LoadU32(file.data() + pos);
+      const uint32_t size = LoadLe32(file.data() + pos);
       if (pos + 4 + size > end) return p;
       packets.emplace_back(file.begin() + pos, file.begin() + pos + 4 + size);
       pos += 4 + size;

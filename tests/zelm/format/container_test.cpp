@@ -29,11 +29,11 @@ TEST(ContainerHeader, FieldsRoundTripAtTheirOffsets) {
   std::array<uint8_t, kHeaderBytes> bytes{};
   SerializeHeader(h, bytes);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "ZLMh");
-  EXPECT_EQ(LoadU32(&bytes[8]), 40u);
-  EXPECT_EQ(LoadU32(&bytes[16]), 100u);
-  EXPECT_EQ(LoadU32(&bytes[20]), 33u);
-  EXPECT_EQ(LoadU32(&bytes[36]), h.video_flags);
-  EXPECT_EQ(LoadU32(&bytes[40]), 2u);
+  EXPECT_EQ(LoadLe32(&bytes[8]), 40u);
+  EXPECT_EQ(LoadLe32(&bytes[16]), 100u);
+  EXPECT_EQ(LoadLe32(&bytes[20]), 33u);
+  EXPECT_EQ(LoadLe32(&bytes[36]), h.video_flags);
+  EXPECT_EQ(LoadLe32(&bytes[40]), 2u);
   FileHeader back;
   ASSERT_TRUE(ParseHeader(bytes, back));
   EXPECT_EQ(back.revision, Revision::kH);
@@ -66,8 +66,8 @@ TEST(ContainerLayout, NoTracksPutsTheIndexRightAfterTheHeader) {
   const auto bytes = SerializeLayout(h, {}, index);
   ASSERT_EQ(bytes.size(), 44u + 16u);
   EXPECT_EQ(FirstFrameOffset(0, 3), 60u);
-  EXPECT_EQ(LoadU32(&bytes[44]), 61u);
-  EXPECT_EQ(LoadU32(&bytes[48]), 80u);
+  EXPECT_EQ(LoadLe32(&bytes[44]), 61u);
+  EXPECT_EQ(LoadLe32(&bytes[48]), 80u);
 }
 
 TEST(ContainerLayout, IndexOfAPartlyWrittenFileKeepsZerosBeyondItsFrames) {
@@ -77,11 +77,11 @@ TEST(ContainerLayout, IndexOfAPartlyWrittenFileKeepsZerosBeyondItsFrames) {
   for (uint32_t k = 0; k <= 40; ++k) index[k] = static_cast<uint32_t>(FirstFrameOffset(2, 100)) + 8 * k;
   const auto bytes = SerializeLayout(h, tracks, index);
   ASSERT_EQ(bytes.size(), 44u + 24u + 404u);
-  EXPECT_EQ(LoadU32(&bytes[44]), 4000u);
-  EXPECT_EQ(LoadU32(&bytes[44 + 8 + 4]), kTrackTransform | kTrackStereo | 44100);
-  EXPECT_EQ(LoadU32(&bytes[44 + 16 + 4]), 9u);
-  EXPECT_EQ(LoadU32(&bytes[IndexOffset(2) + 4 * 40]), index[40]);
-  for (uint32_t k = 41; k <= 100; ++k) EXPECT_EQ(LoadU32(&bytes[IndexOffset(2) + 4 * k]), 0u) << k;
+  EXPECT_EQ(LoadLe32(&bytes[44]), 4000u);
+  EXPECT_EQ(LoadLe32(&bytes[44 + 8 + 4]), kTrackTransform | kTrackStereo | 44100);
+  EXPECT_EQ(LoadLe32(&bytes[44 + 16 + 4]), 9u);
+  EXPECT_EQ(LoadLe32(&bytes[IndexOffset(2) + 4 * 40]), index[40]);
+  for (uint32_t k = 41; k <= 100; ++k) EXPECT_EQ(LoadLe32(&bytes[IndexOffset(2) + 4 * k]), 0u) << k;
 }
 
 TEST(ContainerGeometry, PadsPlanesToWholeBlocks) {
@@ -98,8 +98,8 @@ TEST(ContainerGeometry, PadsPlanesToWholeBlocks) {
 TEST(FrameRecordWalk, FindsEachTracksPacketAndTheVideo) {
   // Track 0 empty, track 1 a packet of decoded size 1234 and 8 data bytes, video 4 bytes.
   std::vector<uint8_t> r(4 + 4 + 4 + 8 + 4, 0);
-  StoreU32(&r[4], 12);
-  StoreU32(&r[8], 1234);
+  StoreLe32(&r[4], 12);
+  StoreLe32(&r[8], 1234);
   r[12] = 0xAB;
   AudioPacket p;
   ASSERT_TRUE(FindAudioPacket(r, 2, 0, &p));
@@ -121,7 +121,7 @@ TEST(FrameRecordWalk, RejectsPacketsLargerThanTheRecord) {
   };
   for (const Case c : {Case{12, true}, Case{13, false}, Case{0xFFFFFFFF, false}, Case{2, false}}) {
     std::vector<uint8_t> r(16, 0);
-    StoreU32(&r[0], c.size);
+    StoreLe32(&r[0], c.size);
     uint32_t video = 0;
     EXPECT_EQ(FindVideoPacket(r, 1, &video), c.ok) << c.size;
   }

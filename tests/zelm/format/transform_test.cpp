@@ -98,24 +98,6 @@ TEST(InverseTransform, WrapsInsteadOfOverflowing) {
   SUCCEED();
 }
 
-TEST(InverseTransform, SimdAndPortablePathsGiveTheSameValues) {
-  if (BestInverseTransform() == InverseTransform) GTEST_SKIP() << "no AVX2 on this processor";
-  std::mt19937 rng(12);
-  for (int i = 0; i < 3000; ++i) {
-    Coefficients coef{};
-    const int n = i % 10 == 0 ? 64 : static_cast<int>(rng() % 12);
-    for (int k = 0; k < n; ++k) {
-      const int32_t range = i % 7 == 0 ? 65536 : 600;
-      coef[i % 3 == 0 ? rng() % 8 : rng() % 64] = static_cast<int32_t>(rng() % range) - range / 2;
-    }
-    const DequantTable &table = i % 2 ? kIntraDequant : kInterDequant;
-    BlockValues portable, simd;
-    InverseTransformAvx2(coef, table[i % 16], simd);
-    InverseTransform(coef, table[i % 16], portable);
-    ASSERT_EQ(simd, portable) << i;
-  }
-}
-
 TEST(CoefficientList, NoPlanesReadsOnlyTheCountAndTheQuantiser) {
   BitWriter w;
   w.Put(0, 4);

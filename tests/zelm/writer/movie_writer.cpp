@@ -7,7 +7,7 @@ namespace {
 
 void PutU32(std::vector<uint8_t> &out, uint32_t v) {
   uint8_t b[4];
-  StoreU32(b, v);
+  StoreLe32(b, v);
   out.insert(out.end(), b, b + 4);
 }
 

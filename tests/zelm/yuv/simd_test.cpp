@@ -1,5 +1,5 @@
-// The SIMD row converters give the portable converter's bytes: every sample value,
-// odd starts and widths, every option.
+// Every row converter against the model on every sample value, and the switch that
+// forbids SIMD (random rows against the portable converter are in tests/kernels).
 #include <gtest/gtest.h>
 
 #include "yuv_test_util.h"
@@ -7,13 +7,6 @@
 
 namespace zelm::yuv::testing {
 namespace {
-
-std::vector<RowPath> SimdPaths() {
-  std::vector<RowPath> paths;
-  for (RowPath p : {RowPath::kSse2, RowPath::kAvx2})
-    if (RowConverterFor(p)) paths.push_back(p);
-  return paths;
-}
 
 TEST(YuvSimd, EverySampleCombinationMatchesTheModel) {
   // Rows of 256 luma values against each (v, u) pair, on every converter.
@@ -30,31 +23,6 @@ TEST(YuvSimd, EverySampleCombinationMatchesTheModel) {
         convert(RowSource{y.data(), v.data(), u.data(), nullptr}, 0, 256, RowOptions{}, out.data());
         for (int i = 0; i < 256; ++i)
           ASSERT_EQ(out[i], Pack(ModelPixel(i, cv, cu, false, false))) << i << " " << cv << " " << cu;
-      }
-    }
-  }
-}
-
-TEST(YuvSimd, RandomRowsMatchThePortableConverter) {
-  const auto paths = SimdPaths();
-  if (paths.empty()) GTEST_SKIP() << "no SIMD converter on this processor";
-  TestPlanes planes(160, 2, 7);
-  for (int alpha = 0; alpha < 2; ++alpha) {
-    for (int options = 0; options < 8; ++options) {
-      const RowOptions o{(options & 1) != 0, (options & 2) != 0, (options & 4) != 0};
-      for (uint32_t x0 : {0u, 1u, 2u, 15u, 16u, 17u, 31u}) {
-        for (uint32_t count = 0; count + x0 <= 160; count += (count < 70 ? 1 : 13)) {
-          RowSource src{planes.Y(), planes.Cr(), planes.Cb(), alpha ? planes.alpha.data() : nullptr};
-          // A guard past the row catches writes beyond it.
-          std::vector<uint32_t> want(2 * count + 8, 0x5A5A5A5A), got(2 * count + 8, 0x5A5A5A5A);
-          ConvertRowPortable(src, x0, count, o, want.data());
-          for (RowPath path : paths) {
-            std::fill(got.begin(), got.end(), 0x5A5A5A5A);
-            RowConverterFor(path)(src, x0, count, o, got.data());
-            ASSERT_EQ(got, want) << "path " << int(path) << " x0 " << x0 << " count " << count << " options "
-                                 << options << " alpha " << alpha;
-          }
-        }
       }
     }
   }
