@@ -47,7 +47,7 @@ bool EncodeTga(const StillPicture &picture, std::vector<uint8_t> &out) {
   b.U8(0);  // no identification field
   b.U8(0);  // no colour map
   b.U8(kRleTrueColour);
-  b.Zeros(5);  // colour map specification
+  b.Zeros(5);  // colour map fields (first entry, length, entry size): none
   b.U16(0);    // x origin
   b.U16(0);    // y origin
   b.U16(w);
