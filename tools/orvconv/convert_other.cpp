@@ -6,9 +6,11 @@
 #include <strings.h>
 #include <vector>
 
+#include "common/messages.h"
+#include "common/program.h"
+#include "common/progress.h"
+#include "common/sound_input.h"
 #include "orvconv/convert.h"
-#include "orvconv/picture_input.h"
-#include "orvconv/progress.h"
 #include "orvconv/wav_writer.h"
 #include "orvutil.h"
 #include "vex/encoder/encoder.h"
@@ -16,6 +18,7 @@
 namespace orvconv {
 namespace {
 
+constexpr const char *kProgram = "orvconv";
 constexpr uint32_t kReadBytes = 1 << 16;
 
 struct KindName {
@@ -32,9 +35,14 @@ constexpr KindName kKinds[] = {{".bmp", OutputKind::kStills}, {".jpg", OutputKin
 
 }  // namespace
 
-int Fail(const std::string &message) {
-  std::fprintf(stderr, "orvconv: %s\n", message.c_str());
-  return 1;
+int Fail(const std::string &message) { return frontend::Fail(kProgram, message); }
+
+std::unique_ptr<frontend::PictureInput> OpenPictures(const Settings &s, frontend::Colour colour, std::string &error) {
+  frontend::ReadChoices choices;
+  choices.colour = colour;
+  choices.output_rate_numerator = s.rate_numerator;
+  choices.output_rate_denominator = s.rate_denominator;
+  return frontend::PictureInput::Open(s.input, s.in, choices, error);
 }
 
 OutputKind KindOf(const std::string &output) {
@@ -54,21 +62,19 @@ bool WantsIndexed(OutputKind kind, const std::string &output, const Settings &se
 
 int ConvertToVexor(const Settings &s) {
   std::string error;
-  auto input = PictureInput::Open(s, true, error);
+  auto input = OpenPictures(s, frontend::Colour::kIndexed, error);
   if (!input) return Fail(error);
   vexenc::Options options;
   options.frame_rate = input->file().frame_time;
   auto encoder = vexenc::Encoder::Create(options, input->width(), input->height(), error);
   if (!encoder) return Fail(s.output + ": " + error);
-  const uint32_t w = input->width(), h = input->height();
-  std::vector<uint8_t> frame(static_cast<size_t>(w) * h);
+  std::vector<uint8_t> frame;
   {
-    Progress progress(s.output);
+    frontend::Progress progress(kProgram, s.output, "Converting");
     for (uint32_t i = 0; i < input->frame_count(); ++i) {
       if (!progress.Frame(i, input->frame_count())) return Fail("cancelled; " + s.output + " was not written");
       if (!input->Next(error)) return Fail(error);
-      for (uint32_t y = 0; y < h; ++y)
-        std::memcpy(&frame[static_cast<size_t>(y) * w], input->pixels() + static_cast<size_t>(y) * input->pitch(), w);
+      input->PackIndices(frame);
       if (!encoder->AddFrame(frame, {input->palette(), 768})) return Fail(s.output + ": " + encoder->error());
     }
   }
@@ -79,16 +85,11 @@ int ConvertToVexor(const Settings &s) {
 }
 
 int ConvertSound(const Settings &s) {
-  uint32_t rate = 0, bits = 0, channels = 0, track = 0, raw_format = 0, raw_offset = 0;
-  int32_t start = 0, end = 0;
-  std::vector<char> line(s.in.sound_switches.begin(), s.in.sound_switches.end());
-  line.push_back('\0');
-  SFileCommandLine(line.data(), &rate, &bits, &channels, &start, &end, &track, &raw_format, &raw_offset);
+  using frontend::LastError;
   LastError().clear();
-  SFile *sound = SFileOpen(s.input.c_str(), rate, bits, channels, start, end, track, raw_format, raw_offset,
-                           &KeepMessages);
+  SFile *sound = frontend::OpenSound(s.input, frontend::ParseSoundSwitches(s.sound_switches), frontend::KeepMessages);
   if (!sound) return Fail(s.input + ": " + (LastError().empty() ? "cannot be read" : LastError()));
-  const std::string temporary = s.output + ".tmp";
+  const std::string temporary = frontend::TemporaryName(s.output);
   WavWriter wav;
   if (!wav.Open(temporary, sound->rate, sound->channels, sound->bits)) {
     SFileClose(sound);
@@ -97,7 +98,7 @@ int ConvertSound(const Settings &s) {
   std::vector<uint8_t> buffer(kReadBytes);
   bool ok = true, cancelled = false;
   {
-    Progress progress(s.output);
+    frontend::Progress progress(kProgram, s.output, "Converting");
     while (uint32_t got = SFileGet(sound, buffer.data(), kReadBytes)) {
       if (!wav.Write({buffer.data(), got})) {
         ok = false;
@@ -116,12 +117,8 @@ int ConvertSound(const Settings &s) {
     std::remove(temporary.c_str());
     return cancelled ? Fail("cancelled") : Fail(s.output + ": " + std::strerror(saved ? saved : EIO));
   }
-  if (std::rename(temporary.c_str(), s.output.c_str()) != 0) {
-    const int err = errno;
-    std::remove(temporary.c_str());
-    return Fail(s.output + ": " + std::strerror(err));
-  }
-  return 0;
+  std::string error;
+  return frontend::Commit(temporary, s.output, error) ? 0 : Fail(error);
 }
 
 }  // namespace orvconv

@@ -1,5 +1,6 @@
 // Frames through the graphics writer: numbered stills, AVI (with the input's sound) and
-// FLIC. Movies are written under a temporary name with the output's extension and
+// FLIC. The AVI writer keeps its file under a temporary name of its own until it is
+// complete; FLIC is written under a temporary name with the output's extension and
 // renamed at the end; stills already written are removed when the conversion fails.
 #include <cstdio>
 #include <cstring>
@@ -7,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/messages.h"
+#include "common/progress.h"
+#include "common/sound_input.h"
 #include "orvconv/convert.h"
-#include "orvconv/picture_input.h"
-#include "orvconv/progress.h"
 #include "orvutil.h"
 #include "orvutil/output/ogfile_state.h"
 
@@ -20,18 +22,9 @@ namespace {
 class SoundFeed {
  public:
   explicit SoundFeed(const Settings &s) {
-    std::vector<char> line(s.in.sound_switches.begin(), s.in.sound_switches.end());
-    line.push_back('\0');
-    uint32_t rate = 0, bits = 0, channels = 0, track = 0, raw_format = 0, raw_offset = 0;
-    int32_t start = 0, end = 0;
-    SFileCommandLine(line.data(), &rate, &bits, &channels, &start, &end, &track, &raw_format, &raw_offset);
-    // A frame range takes the sound of those frames.
-    if (start == 0 && end == 0 && (s.in.first || s.in.count)) {
-      const uint32_t first = s.in.first ? s.in.first : 1;
-      start = -static_cast<int32_t>(first);
-      if (s.in.count) end = -static_cast<int32_t>(first + s.in.count - 1);
-    }
-    sound_ = SFileOpen(s.input.c_str(), rate, bits, channels, start, end, track, raw_format, raw_offset, nullptr);
+    frontend::SoundRequest request = frontend::ParseSoundSwitches(s.sound_switches);
+    frontend::FollowFrameRange(request, s.in.first, s.in.count);
+    sound_ = frontend::OpenSound(s.input, request, nullptr);
   }
   ~SoundFeed() { SFileClose(sound_); }
   SoundFeed(const SoundFeed &) = delete;
@@ -74,26 +67,29 @@ std::string LatestStill(const OGFile &out, const std::string &directory) {
 int ConvertPictures(const Settings &s, OutputKind kind) {
   const bool indexed = WantsIndexed(kind, s.output, s);
   std::string error;
-  auto input = PictureInput::Open(s, indexed, error);
+  auto input = OpenPictures(s, indexed ? frontend::Colour::kIndexed : frontend::Colour::kTrueColour, error);
   if (!input) return Fail(error);
 
   const bool movie = kind != OutputKind::kStills;
   const char *extension = HasExtension(s.output.c_str());
-  // A movie is built under a name of its own with the same extension, so the writer
+  // A FLIC is built under a name of its own with the same extension, so the writer
   // picks the same output, and an existing file is replaced only by a finished one.
-  const std::string target = movie ? s.output + ".tmp" + (extension ? extension : "") : s.output;
+  // The AVI writer does that itself.
+  const bool renamed_here = kind == OutputKind::kFlic;
+  const std::string target = renamed_here ? s.output + ".tmp" + (extension ? extension : "") : s.output;
   orv::output::OutputChoices choices;
   choices.avi_codec = s.avi_codec;
   if (s.quality) choices.avi_quality = choices.jpeg_quality = s.quality;
   const uint32_t flags = movie || s.overwrite ? OGFILE_OVERWRITE : 0;
+  using frontend::LastError;
   LastError().clear();
   OGFile *out = orv::output::CreateOutput(target.c_str(), input->frame_count(),
                                           static_cast<uint32_t>(input->file().output_rate_numerator),
                                           static_cast<uint32_t>(input->file().output_rate_denominator),
-                                          input->width(), input->height(), input->pitch(), KeepMessages, flags,
+                                          input->width(), input->height(), input->pitch(), frontend::KeepMessages, flags,
                                           indexed ? 1 : 0, choices);
   if (!out) {
-    if (OverwriteDeclined()) return Fail(s.output + ": exists, not replaced");
+    if (frontend::OverwriteDeclined()) return Fail(s.output + ": exists, not replaced");
     return Fail(s.output + ": " + (LastError().empty() ? "cannot be written" : LastError()));
   }
   std::optional<SoundFeed> sound;
@@ -103,7 +99,7 @@ int ConvertPictures(const Settings &s, OutputKind kind) {
   std::vector<std::string> stills;
   std::string failure;
   {
-    Progress progress(s.output);
+    frontend::Progress progress("orvconv", s.output, "Converting");
     for (uint32_t i = 0; i < input->frame_count() && failure.empty(); ++i) {
       if (!progress.Frame(i, input->frame_count())) {
         failure = "cancelled";
@@ -121,11 +117,13 @@ int ConvertPictures(const Settings &s, OutputKind kind) {
   }
   const uint32_t frames = out->frames_written;
   const std::string summary = movie ? s.output : std::string(out->summary);
+  // An AVI that failed is dropped with its temporary file, never committed.
+  if (!failure.empty() && kind == OutputKind::kAvi) orv::output::StateOf(out)->avi.reset();
   const uint32_t bytes = OGFileClose(out);
-  if (movie && failure.empty() && (bytes == 0 || std::rename(target.c_str(), s.output.c_str()) != 0))
+  if (movie && failure.empty() && (bytes == 0 || (renamed_here && std::rename(target.c_str(), s.output.c_str()) != 0)))
     failure = s.output + ": cannot be written";
   if (!failure.empty()) {
-    if (movie) std::remove(target.c_str());
+    if (renamed_here) std::remove(target.c_str());
     for (const std::string &name : stills) std::remove(name.c_str());
     return Fail(failure + (stills.empty() ? "" : "; the pictures written were removed"));
   }

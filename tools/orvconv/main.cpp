@@ -1,8 +1,10 @@
 // orvconv: converts any input the kit reads into the output its name asks for: numbered
-// still pictures, AVI, FLIC, palette-video movies, or the input's sound as WAV.
+// still pictures, AVI, FLIC, palette-video or compressed-video movies, or the input's
+// sound as WAV.
 #include <cstdio>
 #include <string>
 
+#include "common/program.h"
 #include "orvconv/convert.h"
 #include "orvconv/options.h"
 #include "orvutil.h"
@@ -19,14 +21,13 @@ int main(int argc, char **argv) {
       return 2;
     case Parsed::kRun: break;
   }
+  frontend::WriteFilesSafely();
   const std::string &output = settings.output;
   const OutputKind kind = KindOf(output);
   if (kind == OutputKind::kUnknown) {
     const char *extension = HasExtension(output.c_str());
     return Fail(output + ": no writer for '" + (extension ? extension : "") + "' output (see --help)");
   }
-  // The compressed-video encoder is not part of this build yet.
-  if (kind == OutputKind::kZelm) return Fail(output + ": compressed-video output is not available in this build");
   if (CheckForDup(settings.input.c_str(), output.c_str()) == 0) return 1;
   // Still pictures are asked about by the writer, which knows the first file's name.
   if (kind != OutputKind::kStills && !settings.overwrite && overwrite(output.c_str(), 0) == 0)
@@ -34,6 +35,7 @@ int main(int argc, char **argv) {
   switch (kind) {
     case OutputKind::kWave: return ConvertSound(settings);
     case OutputKind::kVexor: return ConvertToVexor(settings);
+    case OutputKind::kZelm: return ConvertToZelm(settings);
     default: return ConvertPictures(settings, kind);
   }
 }

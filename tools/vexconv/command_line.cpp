@@ -3,8 +3,10 @@
 
 #include <getopt.h>
 
-#include <cctype>
 #include <cstdlib>
+#include <vector>
+
+#include "common/numbers.h"
 
 #include "platform/ticks.h"
 
@@ -16,11 +18,11 @@ constexpr int kSoundSwitches = 512;
 namespace {
 
 enum LongOnly : int {
-  kFormat = 256, kRing, kInterlace, kDouble, kAudio, kAudioCoding, kAudioQuality, kVerify, kMaxError,
-  kSwitches, kSize, kCanvas, kFirst, kCount, kPaletteFrames, kPaletteFile, kColours
+  kFormat = 256, kRing, kInterlace, kDouble, kAudio, kAudioCoding, kAudioQuality, kVerify, kMaxError
 };
 
-constexpr option kOptions[] = {
+const std::vector<option> &Options() {
+  static const std::vector<option> options = frontend::OptionTable({
     {"quality", required_argument, nullptr, 'q'},
     {"rate", required_argument, nullptr, 'r'},
     {"format", required_argument, nullptr, kFormat},
@@ -33,105 +35,19 @@ constexpr option kOptions[] = {
     {"sound-switches", required_argument, nullptr, kSoundSwitches},
     {"verify", no_argument, nullptr, kVerify},
     {"max-error", required_argument, nullptr, kMaxError},
-    {"switches", required_argument, nullptr, kSwitches},
-    {"size", required_argument, nullptr, kSize},
-    {"canvas", required_argument, nullptr, kCanvas},
-    {"first", required_argument, nullptr, kFirst},
-    {"count", required_argument, nullptr, kCount},
-    {"palette-frames", required_argument, nullptr, kPaletteFrames},
-    {"palette-file", required_argument, nullptr, kPaletteFile},
-    {"colours", required_argument, nullptr, kColours},
-    {"colors", required_argument, nullptr, kColours},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
-};
-
-// Digits only, at most `limit`.
-bool ParseCount(const std::string &text, uint64_t limit, uint64_t &value) {
-  if (text.empty() || text.size() > 12) return false;
-  value = 0;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return value <= limit;
+  }, {frontend::InputOptions()});
+  return options;
 }
 
-// "n", "n.ddd" as a fraction.
-bool ParseDecimal(const std::string &text, uint64_t &numerator, uint64_t &denominator) {
-  const auto dot = text.find('.');
-  uint64_t whole = 0, part = 0;
-  denominator = 1;
-  if (dot == std::string::npos) {
-    if (!ParseCount(text, 10'000'000, whole)) return false;
-  } else {
-    const std::string a = text.substr(0, dot), b = text.substr(dot + 1);
-    if ((!a.empty() && !ParseCount(a, 10'000'000, whole)) || b.empty() || b.size() > 6 || (a.empty() && b.empty()))
-      return false;
-    if (!ParseCount(b, 999'999, part)) return false;
-    for (size_t i = 0; i < b.size(); ++i) denominator *= 10;
-  }
-  numerator = whole * denominator + part;
-  return true;
-}
-
-// A signed whole number of at most 5 digits, from text[at]; at moves past it.
-bool TakeSigned(const std::string &text, size_t &at, bool sign_needed, int32_t &value) {
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  } else if (sign_needed) {
-    return false;
-  }
-  const size_t begin = at;
-  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && at - begin < 6) ++at;
-  uint64_t magnitude = 0;
-  if (!ParseCount(text.substr(begin, at - begin), 16384, magnitude)) return false;
-  value = negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
-  return true;
-}
-
-// "WxH": sides of 1 to 16384, or 0 for one side to keep the picture's aspect.
-bool ParseSize(const std::string &text, int32_t &width, int32_t &height) {
-  size_t at = 0;
-  if (!TakeSigned(text, at, false, width) || at >= text.size() || text[at] != 'x') return false;
-  ++at;
-  if (!TakeSigned(text, at, false, height) || at != text.size()) return false;
-  if (width < 0 || height < 0 || (width == 0 && height == 0)) return false;
-  if (width == 0) width = -1;
-  if (height == 0) height = -1;
-  return true;
-}
-
-// "WxH+X+Y": the canvas and where its window lies over the scaled picture (negative
-// offsets leave a black border).
-bool ParseCanvas(const std::string &text, InputSettings &in) {
-  size_t at = 0;
-  if (!TakeSigned(text, at, false, in.canvas_width) || at >= text.size() || text[at] != 'x') return false;
-  ++at;
-  if (!TakeSigned(text, at, false, in.canvas_height)) return false;
-  in.x = in.y = 0;
-  if (at < text.size() && (!TakeSigned(text, at, true, in.x) || !TakeSigned(text, at, true, in.y))) return false;
-  return at == text.size() && in.canvas_width > 0 && in.canvas_height > 0;
-}
+using frontend::ParseCount;
 
 }  // namespace
 
 bool ParseRate(const std::string &text, int32_t &word, std::string &error) {
   uint64_t num = 0, den = 1;
-  const auto slash = text.find('/');
-  bool ok;
-  if (slash == std::string::npos) {
-    ok = ParseDecimal(text, num, den);
-  } else {
-    uint64_t n2 = 0, d2 = 1, n1 = 0, d1 = 1;
-    ok = ParseDecimal(text.substr(0, slash), n1, d1) && ParseDecimal(text.substr(slash + 1), n2, d2) && n2 != 0;
-    num = n1 * d2;
-    den = d1 * n2;
-  }
-  if (!ok) {
+  if (!frontend::ParseFraction(text, 10'000'000, num, den)) {
     error = "bad rate \"" + text + "\" (frames per second, such as 15, 29.97 or 30000/1001)";
     return false;
   }
@@ -150,8 +66,7 @@ bool ParseRate(const std::string &text, int32_t &word, std::string &error) {
 }
 
 Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) {
-  optind = 0;  // start afresh (GNU), so the parser can run more than once
-  opterr = 0;
+  frontend::RestartOptions();
   bool interlace = false, doubled = false;
   // One set of sound switches applies to every --audio input; several apply each to
   // the --audio inputs after it, until the next.
@@ -160,7 +75,7 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
   int switches_given = 0;
   for (;;) {
     int index = 0;
-    const int c = getopt_long(argc, argv, ":q:r:hV", kOptions, &index);
+    const int c = getopt_long(argc, argv, ":q:r:hV", Options().data(), &index);
     if (c == -1) break;
     const std::string arg = optarg ? optarg : "";
     switch (c) {
@@ -233,49 +148,17 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
         s.audio_quality = static_cast<uint32_t>(q);
         break;
       }
-      case kSwitches: s.in.switches = arg; break;
-      case kSize:
-        if (!ParseSize(arg, s.in.width, s.in.height)) {
-          error = "bad size \"" + arg + "\" (WxH, 1 to 16384 each; 0 for one side keeps the aspect)";
-          return Parsed::kError;
-        }
-        s.in.size_given = true;
-        break;
-      case kCanvas:
-        if (!ParseCanvas(arg, s.in)) {
-          error = "bad canvas \"" + arg + "\" (WxH+X+Y, such as 640x400+0+0 or 400x300-40-30)";
-          return Parsed::kError;
-        }
-        s.in.canvas_given = true;
-        break;
-      case kFirst:
-      case kCount:
-      case kPaletteFrames:
-      case kColours: {
-        uint64_t n = 0;
-        const uint64_t limit = c == kColours ? 256 : c == kPaletteFrames ? 65536 : 16777215;
-        if (!ParseCount(arg, limit, n) || n == 0) {
-          error = std::string("bad ") + (c == kFirst ? "first frame" : c == kCount ? "frame count" :
-                  c == kColours ? "colour count" : "frames per palette") + " \"" + arg + "\" (1 to " +
-                  std::to_string(limit) + ")";
-          return Parsed::kError;
-        }
-        uint32_t &field = c == kFirst ? s.in.first : c == kCount ? s.in.count : c == kColours ? s.in.colours
-                                                                                            : s.in.palette_frames;
-        field = static_cast<uint32_t>(n);
-        break;
-      }
-      case kPaletteFile: s.in.palette_file = arg; break;
       case kInterlace: interlace = true; break;
       case kDouble: doubled = true; break;
       case 'h': return Parsed::kHelp;
       case 'V': return Parsed::kVersion;
-      case ':':
-        error = std::string("option ") + argv[optind - 1] + " needs a value";
-        return Parsed::kError;
       default:
-        error = std::string("unknown option ") + argv[optind - 1];
-        return Parsed::kError;
+        switch (frontend::TakeInputOption(c, arg, s.in, error)) {
+          case frontend::Taken::kTaken: break;
+          case frontend::Taken::kError: return Parsed::kError;
+          case frontend::Taken::kNotMine: error = frontend::OptionError(c, argv); return Parsed::kError;
+        }
+        break;
     }
   }
   if (switches_given == 1) {
@@ -290,13 +173,7 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
   }
   s.options.line_mode = interlace ? vexenc::LineMode::kInterlaced
                                   : doubled ? vexenc::LineMode::kDoubled : vexenc::LineMode::kNormal;
-  if (argc - optind != 2) {
-    error = argc - optind < 2 ? "an input and an output name are needed" : "too many names";
-    return Parsed::kError;
-  }
-  s.input = argv[optind];
-  s.output = argv[optind + 1];
-  return Parsed::kRun;
+  return frontend::TakeNames(argc, argv, s.input, s.output, error) ? Parsed::kRun : Parsed::kError;
 }
 
 std::string UsageText() {

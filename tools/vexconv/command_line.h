@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/input_options.h"
 #include "orvutil/output/sound_chunk_format.h"
 
 #include "vex/encoder/options.h"
@@ -13,17 +14,7 @@
 namespace vexconv {
 
 // How the input is read: the graphics input reader's open arguments.
-struct InputSettings {
-  std::string switches;  // the reader's slash switches, taken first
-  int32_t width = 0, height = 0;  // scaled size (0: the source's; -1: keep the aspect)
-  bool size_given = false;
-  int32_t canvas_width = 0, canvas_height = 0, x = 0, y = 0;
-  bool canvas_given = false;
-  uint32_t first = 0, count = 0;  // first frame from 1; 0: not given
-  uint32_t palette_frames = 0;    // frames per computed palette; 0: not given
-  uint32_t colours = 0;           // palette entries computed palettes may use; 0: not given
-  std::string palette_file;
-};
+using InputSettings = frontend::InputSettings;
 
 struct Settings {
   vexenc::Options options;

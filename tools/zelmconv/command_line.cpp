@@ -2,93 +2,47 @@
 
 #include <getopt.h>
 
-#include <algorithm>
-#include <cctype>
+#include <vector>
 
 namespace zelmconv {
 namespace {
 
-enum LongOnly : int {
-  kKbps = 256,
-  kMaxKbps,
-  kBytesPerFrame,
-  kKeyInterval,
-  kBatch,
-  kThreads,
-  kScale,
-  kGrey,
-  kAlpha,
-  kAudio,
-  kAudioLevel,
-  kSoundSwitches,
-};
+enum LongOnly : int { kAlpha = 256, kAudio, kSoundSwitches };
 
-constexpr option kOptions[] = {
-    {"kbps", required_argument, nullptr, kKbps},
-    {"max-kbps", required_argument, nullptr, kMaxKbps},
-    {"bytes-per-frame", required_argument, nullptr, kBytesPerFrame},
-    {"key-interval", required_argument, nullptr, kKeyInterval},
-    {"batch", required_argument, nullptr, kBatch},
-    {"threads", required_argument, nullptr, kThreads},
-    {"scale", required_argument, nullptr, kScale},
-    {"grey", no_argument, nullptr, kGrey},
-    {"alpha", required_argument, nullptr, kAlpha},
-    {"audio", required_argument, nullptr, kAudio},
-    {"audio-level", required_argument, nullptr, kAudioLevel},
-    {"sound-switches", required_argument, nullptr, kSoundSwitches},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
-};
-
-bool ParseCount(const char *text, uint64_t limit, uint64_t &value) {
-  const std::string s = text ? text : "";
-  if (s.empty() || s.size() > 12 || !std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-    return false;
-  value = std::stoull(s);
-  return value <= limit;
+const std::vector<option> &Options() {
+  static const std::vector<option> options = frontend::OptionTable(
+      {{"alpha", required_argument, nullptr, kAlpha},
+       {"audio", required_argument, nullptr, kAudio},
+       {"sound-switches", required_argument, nullptr, kSoundSwitches},
+       {"help", no_argument, nullptr, 'h'},
+       {"version", no_argument, nullptr, 'V'}},
+      {frontend::ZelmOptions()});
+  return options;
 }
 
 }  // namespace
 
 Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) {
-  optind = 1;
-  opterr = 0;
-  for (int c; (c = getopt_long(argc, argv, "hV", kOptions, nullptr)) != -1;) {
-    uint64_t v = 0;
-    auto count = [&](const char *what, uint64_t limit) {
-      if (ParseCount(optarg, limit, v)) return true;
-      error = std::string("bad ") + what + " \"" + (optarg ? optarg : "") + "\"";
-      return false;
-    };
+  frontend::RestartOptions();
+  for (int c; (c = getopt_long(argc, argv, "hV", Options().data(), nullptr)) != -1;) {
     switch (c) {
       case 'h': return Parsed::kHelp;
       case 'V': return Parsed::kVersion;
-      case kKbps: if (!count("--kbps", 1'000'000'000)) return Parsed::kError; s.kbps = v; break;
-      case kMaxKbps: if (!count("--max-kbps", 1'000'000'000)) return Parsed::kError; s.max_kbps = v; break;
-      case kBytesPerFrame: if (!count("--bytes-per-frame", 0xFFFFFFFFu)) return Parsed::kError; s.bytes_per_frame = v; break;
-      case kKeyInterval: if (!count("--key-interval", 0xFFFFFFFFu)) return Parsed::kError; s.key_interval = static_cast<uint32_t>(v); break;
-      case kBatch: if (!count("--batch (2 to 64)", 64) || v < 2) return Parsed::kError; s.batch = static_cast<uint32_t>(v); break;
-      case kThreads: if (!count("--threads (1 to 32)", 32) || v < 1) return Parsed::kError; s.threads = static_cast<uint32_t>(v); break;
-      case kScale: if (!count("--scale (0 to 7)", 7)) return Parsed::kError; s.scale = static_cast<uint32_t>(v); break;
-      case kGrey: s.grey = true; break;
       case kAlpha: s.alpha = optarg; break;
       case kAudio: s.audio.emplace_back(optarg); break;
-      case kAudioLevel: if (!count("--audio-level", 255)) return Parsed::kError; s.audio_level = static_cast<uint32_t>(v); break;
       case kSoundSwitches: s.sound_switches = optarg; break;
       default:
+        if (const frontend::Taken taken = frontend::TakeZelmOption(c, optarg, s.zelm, error);
+            taken != frontend::Taken::kNotMine) {
+          if (taken == frontend::Taken::kError) return Parsed::kError;
+          break;
+        }
         error = optopt ? std::string("unknown option -") + static_cast<char>(optopt)
                        : std::string("unknown or incomplete option ") + argv[optind - 1];
         return Parsed::kError;
     }
   }
-  if (argc - optind != 2) {
-    error = "an INPUT and an OUTPUT are needed";
-    return Parsed::kError;
-  }
-  s.input = argv[optind];
-  s.output = argv[optind + 1];
-  return Parsed::kRun;
+  return frontend::TakeNames(argc, argv, s.input, s.output, error) ? Parsed::kRun : Parsed::kError;
 }
 
 std::string UsageText() {

@@ -3,8 +3,8 @@
 
 #include <getopt.h>
 
-#include <cctype>
-#include <numeric>
+#include "common/numbers.h"
+#include "common/option_table.h"
 
 namespace zelmmix {
 namespace {
@@ -26,59 +26,14 @@ constexpr option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// Digits only, at most `limit`.
-bool ParseCount(const std::string &text, uint64_t limit, uint64_t &value) {
-  if (text.empty() || text.size() > 12) return false;
-  value = 0;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return value <= limit;
-}
-
-// "n" or "n.ddd" as a fraction.
-bool ParseDecimal(const std::string &text, uint64_t &num, uint64_t &den) {
-  const auto dot = text.find('.');
-  den = 1;
-  if (dot == std::string::npos) return ParseCount(text, 1'000'000, num);
-  const std::string whole = text.substr(0, dot), part = text.substr(dot + 1);
-  uint64_t w = 0, p = 0;
-  if ((whole.empty() && part.empty()) || part.size() > 6) return false;
-  if (!whole.empty() && !ParseCount(whole, 1'000'000, w)) return false;
-  if (!part.empty() && !ParseCount(part, 999'999, p)) return false;
-  for (size_t i = 0; i < part.size(); ++i) den *= 10;
-  num = w * den + p;
-  return true;
-}
+using frontend::ParseCount;
 
 }  // namespace
 
-bool ParseRate(const std::string &text, uint32_t &num, uint32_t &den) {
-  uint64_t n = 0, d = 1;
-  const auto slash = text.find('/');
-  if (slash == std::string::npos) {
-    if (!ParseDecimal(text, n, d)) return false;
-  } else {
-    uint64_t n1 = 0, d1 = 1, n2 = 0, d2 = 1;
-    if (!ParseDecimal(text.substr(0, slash), n1, d1) || !ParseDecimal(text.substr(slash + 1), n2, d2) || n2 == 0)
-      return false;
-    n = n1 * d2;
-    d = d1 * n2;
-  }
-  if (n == 0) return false;
-  const uint64_t g = std::gcd(n, d);
-  n /= g;
-  d /= g;
-  if (n > UINT32_MAX || d > UINT32_MAX) return false;
-  num = static_cast<uint32_t>(n);
-  den = static_cast<uint32_t>(d);
-  return true;
-}
+bool ParseRate(const std::string &text, uint32_t &num, uint32_t &den) { return frontend::ParseRate(text, num, den); }
 
 Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) {
-  optind = 1;
-  opterr = 0;
+  frontend::RestartOptions();
   bool delay_given = false;
   for (;;) {
     const int c = getopt_long(argc, argv, ":r:hV", kOptions, nullptr);
@@ -140,21 +95,10 @@ Parsed ParseCommandLine(int argc, char **argv, Settings &s, std::string &error) 
       case kSoundSwitches: s.sound_switches = arg; break;
       case 'h': return Parsed::kHelp;
       case 'V': return Parsed::kVersion;
-      case ':':
-        error = std::string("option ") + argv[optind - 1] + " needs a value";
-        return Parsed::kError;
-      default:
-        error = std::string("unknown option ") + argv[optind - 1];
-        return Parsed::kError;
+      default: error = frontend::OptionError(c, argv); return Parsed::kError;
     }
   }
-  if (argc - optind != 2) {
-    error = argc - optind < 2 ? "an input and an output name are needed" : "too many names";
-    return Parsed::kError;
-  }
-  s.input = argv[optind];
-  s.output = argv[optind + 1];
-  return Parsed::kRun;
+  return frontend::TakeNames(argc, argv, s.input, s.output, error) ? Parsed::kRun : Parsed::kError;
 }
 
 std::string UsageText() {

@@ -8,23 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "common/program.h"
+#include "common/sound_input.h"
 #include "orvutil.h"
 #include "orvutil/status/interrupt.h"
 #include "zelm/encoder/messages.h"
 #include "zelm/format/messages.h"
 #include "zelmmake.h"
 #include "zelmmix/command_line.h"
-#include "zelmmix/sound_source.h"
 #include "zelmmix/track_ids.h"
 
 namespace {
 
 constexpr int32_t kKindError = 2;  // the mixer's kind of an error report
 
-int Fail(const std::string &message, int code = 1) {
-  std::fprintf(stderr, "zelmmix: %s\n", message.c_str());
-  return code;
-}
+int Fail(const std::string &message, int code = 1) { return frontend::Fail("zelmmix", message, code); }
 
 std::string FirstLine(const std::string &text) { return text.substr(0, text.find('\n')); }
 
@@ -92,12 +90,17 @@ int main(int argc, char **argv) {
     case zelmmix::Parsed::kError: return Fail(error + "\nTry 'zelmmix --help' for more information.", 2);
     case zelmmix::Parsed::kRun: break;
   }
+  frontend::WriteFilesSafely();
 
-  std::vector<std::unique_ptr<zelmmix::SoundSource>> sources;
+  frontend::SoundRequest request;
+  const bool has_sound = !settings.added.empty() || !settings.replaced.empty();
+  if (has_sound && !frontend::ParseSoundSwitches(settings.sound_switches, request))
+    return Fail("sound switches \"" + settings.sound_switches + "\" hold something the sound reader does not take");
+  std::vector<std::unique_ptr<frontend::SoundSource>> sources;
   std::vector<ZelmTrackDesc> descriptors;
   std::vector<uint32_t> named;  // ids the command line names
-  auto open_sound = [&](const std::string &name) -> zelmmix::SoundSource * {
-    auto source = zelmmix::SoundSource::Open(name, settings.sound_switches, error);
+  auto open_sound = [&](const std::string &name) -> frontend::SoundSource * {
+    auto source = frontend::SoundSource::Open(name, request, error);
     if (!source) return nullptr;
     sources.push_back(std::move(source));
     return sources.back().get();

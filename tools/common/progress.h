@@ -8,11 +8,12 @@
 
 #include "orvutil/status/interrupt.h"
 
-namespace orvconv {
+namespace frontend {
 
 class Progress {
  public:
-  explicit Progress(const std::string &output);
+  // `verb` starts each frame's line: "Converting frame 3 of 40".
+  Progress(const char *program, const std::string &output, const char *verb);
   ~Progress();
   Progress(const Progress &) = delete;
   Progress &operator=(const Progress &) = delete;
@@ -23,7 +24,8 @@ class Progress {
 
  private:
   bool shown_;
+  const char *verb_;
   std::optional<orv::status::InterruptWatch> watch_;
 };
 
-}  // namespace orvconv
+}  // namespace frontend

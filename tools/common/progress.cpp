@@ -1,4 +1,4 @@
-#include "orvconv/progress.h"
+#include "common/progress.h"
 
 #include <unistd.h>
 
@@ -6,10 +6,11 @@
 
 #include "orvutil.h"
 
-namespace orvconv {
+namespace frontend {
 
-Progress::Progress(const std::string &output) : shown_(isatty(STDERR_FILENO) == 1) {
-  if (shown_) shown_ = StatusOpen("orvconv", output.c_str(), nullptr) == 1;
+Progress::Progress(const char *program, const std::string &output, const char *verb)
+    : shown_(isatty(STDERR_FILENO) == 1), verb_(verb) {
+  if (shown_) shown_ = StatusOpen(program, output.c_str(), nullptr) == 1;
   if (!shown_) watch_.emplace();
 }
 
@@ -20,11 +21,11 @@ Progress::~Progress() {
 bool Progress::Frame(uint32_t index, uint32_t count) {
   if (!shown_) return watch_->Take() == 0;
   char text[64];
-  std::snprintf(text, sizeof text, "Converting frame %u of %u", index + 1, count);
+  std::snprintf(text, sizeof text, "%s frame %u of %u", verb_, index + 1, count);
   StatusSet(text);
   return StatusCheck() == 0;
 }
 
 bool Progress::Cancelled() { return shown_ ? StatusCheck() != 0 : watch_->Take() != 0; }
 
-}  // namespace orvconv
+}  // namespace frontend
