@@ -65,13 +65,12 @@ class PictureSource : public FrameSource {
 }  // namespace
 
 std::unique_ptr<FrameSource> OpenFrameSource(const std::string &name, std::string &error) {
+  // Names that are no file of their own (numbered sequences such as "f??.png*1-40",
+  // "file|offset", a name without its extension) are the graphics reader's to resolve.
   char magic[4] = {};
   if (std::FILE *f = std::fopen(name.c_str(), "rb")) {
     if (std::fread(magic, 1, sizeof magic, f) != sizeof magic) std::memset(magic, 0, sizeof magic);
     std::fclose(f);
-  } else {
-    error = name + ": cannot be read";
-    return nullptr;
   }
   if (std::memcmp(magic, "YUV4", 4) == 0) {
     auto r = Y4mReader::Open(name, error);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "orvutil.h"
+#include "zelmdec.h"
 #include "support/media.h"
 
 namespace {
@@ -166,8 +167,10 @@ void Put(std::vector<uint8_t> &v, uint32_t x, int n) {
   for (int i = 0; i < n; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
 
-TEST_F(OrvconvPictures, AviOutputTakesTheInputsSound) {
-  // A palette-video movie of 8 frames at 10 per second with 0.8 s of 8-bit mono sound.
+// A palette-video movie in.vxr of 8 frames of 32x16 at 10 per second with 0.8 s of
+// 8-bit mono sound at 8000 Hz; gives the sound.
+std::vector<uint8_t> MakeMovieWithSound(const std::string &folder) {
+  const auto at = [&](const char *name) { return folder + "/" + name; };
   std::vector<uint8_t> pcm(6400), wav{'R', 'I', 'F', 'F'};
   for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<uint8_t>(i * 7 + (i >> 6));
   Put(wav, 36 + 6400, 4);
@@ -177,12 +180,16 @@ TEST_F(OrvconvPictures, AviOutputTakesTheInputsSound) {
   wav.insert(wav.end(), {1, 0, 8, 0, 'd', 'a', 't', 'a'});
   Put(wav, 6400, 4);
   wav.insert(wav.end(), pcm.begin(), pcm.end());
-  std::ofstream(At("in.wav"), std::ios::binary).write(reinterpret_cast<const char *>(wav.data()), wav.size());
-  const std::string make = std::string(ORVPATTERN_PROGRAM) + " -W 32 -H 16 -n 8 -r 10 " + At("p.rawb") + " && " +
-                           VEXCONV_PROGRAM + " --audio " + At("in.wav") + " --audio-coding raw " + At("p.rawb") + " " +
-                           At("in.vxr") + " >/dev/null";
-  ASSERT_EQ(std::system(make.c_str()), 0);
+  std::ofstream(at("in.wav"), std::ios::binary).write(reinterpret_cast<const char *>(wav.data()), wav.size());
+  const std::string make = std::string(ORVPATTERN_PROGRAM) + " -W 32 -H 16 -n 8 -r 10 " + at("p.rawb") + " && " +
+                           VEXCONV_PROGRAM + " --audio " + at("in.wav") + " --audio-coding raw " + at("p.rawb") + " " +
+                           at("in.vxr") + " >/dev/null";
+  EXPECT_EQ(std::system(make.c_str()), 0);
+  return pcm;
+}
 
+TEST_F(OrvconvPictures, AviOutputTakesTheInputsSound) {
+  const std::vector<uint8_t> pcm = MakeMovieWithSound(folder_);
   const Outcome run = Orvconv(folder_, At("in.vxr") + " " + At("out.avi"));
   ASSERT_EQ(run.status, 0) << run.errors;
   // The sound chunks, found by walking the RIFF lists.
@@ -199,6 +206,68 @@ TEST_F(OrvconvPictures, AviOutputTakesTheInputsSound) {
   };
   walk(walk, 12, avi.size());
   EXPECT_EQ(sound, pcm);
+}
+
+// Frame f of a smooth true-colour sequence: blue, green, red, 0 per pixel.
+std::vector<uint32_t> Gradient(uint32_t f, uint32_t width, uint32_t height) {
+  std::vector<uint32_t> pixels(width * height);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x)
+      pixels[y * width + x] = (x * 3 + f * 16) << 16 | (y * 4 + 20) << 8 | (200 - x - y);
+  return pixels;
+}
+
+TEST_F(OrvconvPictures, ZelmOutputHoldsEveryFrameInCloseColours) {
+  constexpr uint32_t kW = 64, kH = 48, kCount = 5;
+  OGFile *out = OGFileCreate(nullptr, At("g.png").c_str(), kCount, 10, 1, kW, kH, kW, nullptr, OGFILE_OVERWRITE, 0);
+  ASSERT_NE(out, nullptr);
+  for (uint32_t f = 0; f < kCount; ++f) OGFilePut(out, Gradient(f, kW, kH).data(), nullptr);
+  OGFileClose(out);
+
+  const Outcome run = Orvconv(folder_, "--kbps 2000 --key-interval 2 '" + At("g?.png*0-4") + "' " + At("z.zlm"));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(NoTemporaries());
+  CVReader *r = CVOpen(At("z.zlm").c_str(), CV_OPEN_FOREGROUND);
+  ASSERT_NE(r, nullptr) << CVLastError();
+  EXPECT_EQ(r->frame_count, kCount);
+  ASSERT_EQ(r->width, kW);
+  ASSERT_EQ(r->height, kH);
+  EXPECT_EQ(r->rate_num / r->rate_den, 15u);  // pictures carry no rate: the reader's 15
+  EXPECT_EQ(r->track_count, 0u);
+  std::vector<uint32_t> pixels(kW * kH);
+  for (uint32_t f = 0; f < kCount; ++f) {
+    CVDecodeFrame(r);
+    CVCopyToBuffer(r, pixels.data(), static_cast<int32_t>(4 * kW), kH, 0, 0, 3);  // 32-bit pixels
+    CVNextFrame(r);
+    const std::vector<uint32_t> want = Gradient(f, kW, kH);
+    uint64_t error = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+      for (int shift = 0; shift < 24; shift += 8)
+        error += static_cast<uint64_t>(std::abs(int((want[i] >> shift) & 0xFF) - int((pixels[i] >> shift) & 0xFF)));
+    // The coder is lossy; swapped or shifted channels, or a wrong frame, are far off.
+    EXPECT_LT(error / (3.0 * pixels.size()), 24.0) << "frame " << f;
+  }
+  CVClose(r);
+  // The same movie as zelmconv makes it from the same pictures.
+  const std::string zelmconv = std::string(ZELMCONV_PROGRAM) + " --kbps 2000 --key-interval 2 '" +
+                               At("g?.png*0-4") + "' " + At("y.zlm") + " >/dev/null";
+  ASSERT_EQ(std::system(zelmconv.c_str()), 0);
+  EXPECT_EQ(Bytes(At("z.zlm")), Bytes(At("y.zlm")));
+}
+
+TEST_F(OrvconvPictures, ZelmOutputTakesTheInputsSound) {
+  MakeMovieWithSound(folder_);
+  const Outcome run = Orvconv(folder_, "--first 3 " + At("in.vxr") + " " + At("z.zlm"));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  CVReader *r = CVOpen(At("z.zlm").c_str(), CV_OPEN_FOREGROUND);
+  ASSERT_NE(r, nullptr) << CVLastError();
+  EXPECT_EQ(r->frame_count, 6u);
+  EXPECT_EQ(r->width, 32u);
+  EXPECT_EQ(r->height, 16u);
+  EXPECT_EQ(r->rate_num / r->rate_den, 10u);
+  ASSERT_EQ(r->track_count, 1u);
+  EXPECT_EQ(CVTrackFormat(r, 0) & 0xFFFF, 8000u);
+  CVClose(r);
 }
 
 TEST_F(OrvconvPictures, AFailedConversionLeavesNoFiles) {
