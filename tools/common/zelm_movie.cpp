@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "common/numbers.h"
 
@@ -118,7 +119,7 @@ std::unique_ptr<ZelmMovie> ZelmMovie::Create(const char *program, const std::str
     if (!g_reporting.failed) std::fprintf(stderr, "%s: %s: the encoder refused this movie\n", program, output.c_str());
     return nullptr;
   }
-  return std::unique_ptr<ZelmMovie>(new ZelmMovie(handle, target, maximum));
+  return std::unique_ptr<ZelmMovie>(new ZelmMovie(handle, output, target, maximum));
 }
 
 ZelmMovie::~ZelmMovie() { Discard(); }
@@ -134,7 +135,12 @@ uint32_t ZelmMovie::Finish() {
   const uint32_t size = ZelmMakeClose(handle_, 0);
   handle_ = nullptr;
   if (g_reporting.show_frames) std::fputc('\n', stderr);
-  return g_reporting.failed ? 0 : size;
+  if (g_reporting.failed) return 0;
+  // The encoder drops a file whose last bytes the disk refused (full, or past the
+  // file-size limit) without a report and still gives its size: only a movie found
+  // under its name, whole, counts as written.
+  std::error_code error;
+  return std::filesystem::file_size(output_, error) == size && !error ? size : 0;
 }
 
 void ZelmMovie::Discard() {

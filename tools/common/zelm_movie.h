@@ -63,7 +63,8 @@ class ZelmMovie {
   // One frame of width x height pixels (blue in bits 0-7, alpha in 24-31); false when
   // the movie can no longer be written.
   bool Put(const uint32_t *pixels);
-  // The finished movie's size; 0 when it failed (the encoder said why).
+  // The finished movie's size; 0 when it failed (see failed() for whether the encoder
+  // said why).
   uint32_t Finish();
   // Ends without leaving a file.
   void Discard();
@@ -71,9 +72,10 @@ class ZelmMovie {
   bool failed() const;
 
  private:
-  explicit ZelmMovie(ZelmMakeHandle *handle, uint32_t target, uint32_t maximum)
-      : handle_(handle), target_(target), maximum_(maximum) {}
+  ZelmMovie(ZelmMakeHandle *handle, std::string output, uint32_t target, uint32_t maximum)
+      : handle_(handle), output_(std::move(output)), target_(target), maximum_(maximum) {}
   ZelmMakeHandle *handle_;
+  std::string output_;
   uint32_t target_, maximum_;
 };
 

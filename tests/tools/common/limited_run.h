@@ -19,9 +19,10 @@ struct LimitedRun {
   std::string errors;   // what it wrote to standard error
 };
 
-// `command` runs through /bin/sh with its standard error in `errors_file`.
+// `command` (one program and its arguments) runs in place of /bin/sh with its standard
+// error in `errors_file`.
 inline LimitedRun RunWithFileLimit(const std::string &command, rlim_t limit_bytes, const std::string &errors_file) {
-  const std::string line = command + " </dev/null >/dev/null 2>" + errors_file;
+  const std::string line = "exec " + command + " </dev/null >/dev/null 2>" + errors_file;
   const pid_t child = fork();
   if (child == 0) {
     const rlimit limit{limit_bytes, limit_bytes};
@@ -32,8 +33,7 @@ inline LimitedRun RunWithFileLimit(const std::string &command, rlim_t limit_byte
   LimitedRun run;
   int raw = 0;
   if (child < 0 || waitpid(child, &raw, 0) != child) return run;
-  // The shell passes a signal on as 128 + its number.
-  run.exited = WIFEXITED(raw) && WEXITSTATUS(raw) < 128;
+  run.exited = WIFEXITED(raw);
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WTERMSIG(raw);
   std::ifstream in(errors_file);
   run.errors.assign(std::istreambuf_iterator<char>(in), {});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/media.h"
+#include "tools/common/limited_run.h"
 #include "zelm/format/container.h"
 #include "zelmdec.h"
 
@@ -125,6 +126,21 @@ TEST_F(ZelmconvRun, BrokenInputsLeaveNoFile) {
     EXPECT_FALSE(Exists(out)) << name;
     EXPECT_FALSE(Exists(out + ".tmp")) << name;
   }
+}
+
+TEST_F(ZelmconvRun, AFileSizeLimitIsAnOrdinaryFailure) {
+  const std::string out = dir_ + "/limited.zlm";
+  ASSERT_EQ(Zelmconv(clip_ + " " + out).status, 0);
+  const size_t whole = Bytes(out).size();
+  std::remove(out.c_str());
+  const orv::test::LimitedRun run = orv::test::RunWithFileLimit(std::string(ZELMCONV_PROGRAM) + " " + clip_ + " " + out,
+                                                                whole / 2, dir_ + "/errors");
+  EXPECT_TRUE(run.exited) << "ended by signal " << run.status;
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_EQ(run.errors.rfind("zelmconv: ", 0), 0u) << run.errors;
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+  EXPECT_FALSE(Exists(out));
+  EXPECT_FALSE(Exists(out + ".tmp"));
 }
 
 TEST_F(ZelmconvRun, HelpAndBadOptions) {
