@@ -1,17 +1,14 @@
 // zelmmix: rewrites a compressed-video movie with sound tracks added, replaced or
 // removed, through the encoder library's ZelmMix.
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/program.h"
+#include "common/progress.h"
 #include "common/sound_input.h"
 #include "orvutil.h"
-#include "orvutil/status/interrupt.h"
 #include "zelm/encoder/messages.h"
 #include "zelm/format/messages.h"
 #include "zelmmake.h"
@@ -26,21 +23,15 @@ int Fail(const std::string &message, int code = 1) { return frontend::Fail("zelm
 
 std::string FirstLine(const std::string &text) { return text.substr(0, text.find('\n')); }
 
-// What the mixer reports, and the user's cancel: on a terminal the status line shows
-// each frame and Ctrl-C asks whether to stop; elsewhere an interrupt stops at once.
-// The progress callback has no context argument, so the session is reached through
-// one pointer while the mix runs.
+// What the mixer reports, and the user's cancel through the progress line. The
+// progress callback has no context argument, so the session is reached through one
+// pointer while the mix runs.
 class Session {
  public:
-  explicit Session(const std::string &output) : shown_(isatty(STDERR_FILENO) == 1) {
-    if (shown_) shown_ = StatusOpen("zelmmix", output.c_str(), nullptr) == 1;
-    if (!shown_) watch_.emplace();
-    current_ = this;
-  }
-  ~Session() {
-    current_ = nullptr;
-    if (shown_) StatusClose(0);
-  }
+  explicit Session(const std::string &output) : progress_("zelmmix", output, "Mixing") { current_ = this; }
+  ~Session() { current_ = nullptr; }
+  Session(const Session &) = delete;
+  Session &operator=(const Session &) = delete;
   static int32_t Progress(int32_t kind, ZelmMixProgress *record, const char *message) {
     return current_ ? current_->Report(kind, *record, message ? message : "") : 0;
   }
@@ -53,20 +44,12 @@ class Session {
       errors_.push_back(message);
       return 0;
     }
-    if (shown_) {
-      char text[64];
-      std::snprintf(text, sizeof text, "Mixing frame %u of %u", record.frame + 1, record.frames);
-      StatusSet(text);
-      cancelled_ = cancelled_ || StatusCheck() != 0;
-    } else {
-      cancelled_ = cancelled_ || watch_->Take() != 0;
-    }
+    cancelled_ = cancelled_ || !progress_.Frame(record.frame, record.frames);
     return cancelled_ ? 1 : 0;
   }
 
   static inline Session *current_ = nullptr;
-  bool shown_;
-  std::optional<orv::status::InterruptWatch> watch_;
+  frontend::Progress progress_;
   bool cancelled_ = false;
   std::vector<std::string> errors_;
 };
