@@ -14,6 +14,7 @@
 #include "mix_test_util.h"
 #include "sample_movies.h"
 #include "support/media.h"
+#include "tools/common/limited_run.h"
 #include "zelmmix/command_line.h"
 
 namespace zelm::testing {
@@ -90,6 +91,18 @@ void ExpectVideoOf(const std::vector<uint8_t> &input, const Parsed &out) {
   ASSERT_TRUE(out.ok);
   EXPECT_EQ(out.video, in.video);
   EXPECT_EQ(out.header.rate_num * in.header.rate_den == in.header.rate_num * out.header.rate_den, true);
+}
+
+TEST_F(Zelmmix, AFileSizeLimitIsAnOrdinaryFailure) {
+  const orv::test::LimitedRun run = orv::test::RunWithFileLimit(
+      std::string(ZELMMIX_PROGRAM) + " --add " + Wav("low") + " " + input_ + " " + output_, movie_.size() / 2,
+      folder_ + "/errors");
+  EXPECT_TRUE(run.exited) << "ended by signal " << run.status;
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_EQ(run.errors.rfind("zelmmix: ", 0), 0u) << run.errors;
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+  EXPECT_FALSE(std::ifstream(output_).good());
+  EXPECT_FALSE(std::ifstream(output_ + ".tmp").good());
 }
 
 TEST_F(Zelmmix, TracksAreAddedReplacedAndRemovedWithTheVideoUnchanged) {
