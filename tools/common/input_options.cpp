@@ -57,13 +57,15 @@ Taken TakeInputOption(int code, const std::string &arg, InputSettings &in, std::
     case kColours: {
       uint64_t n = 0;
       const uint64_t limit = code == kColours ? 256 : code == kPaletteFrames ? 65536 : 16777215;
-      if (!ParseCount(arg, limit, n) || n == 0) {
+      // A palette needs two entries to tell anything apart.
+      const uint64_t lowest = code == kColours ? 2 : 1;
+      if (!ParseCount(arg, limit, n) || n < lowest) {
         error = std::string("bad ") +
                 (code == kFirst   ? "first frame"
                  : code == kCount ? "frame count"
                  : code == kColours ? "colour count"
                                     : "frames per palette") +
-                " \"" + arg + "\" (1 to " + std::to_string(limit) + ")";
+                " \"" + arg + "\" (" + std::to_string(lowest) + " to " + std::to_string(limit) + ")";
         return Taken::kError;
       }
       uint32_t &field = code == kFirst ? in.first : code == kCount ? in.count : code == kColours ? in.colours

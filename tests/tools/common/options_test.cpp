@@ -121,7 +121,8 @@ TEST(FrontendOptions, GroupsFillTheirSettingsAndRefuseBadValues) {
   const std::pair<std::vector<std::string>, const char *> refusals[] = {
       {{"--size", "0x0", "in", "out"}, "bad size \"0x0\""},
       {{"--canvas", "400x300+1", "in", "out"}, "bad canvas"},
-      {{"--colours", "300", "in", "out"}, "bad colour count \"300\" (1 to 256)"},
+      {{"--colours", "300", "in", "out"}, "bad colour count \"300\" (2 to 256)"},
+      {{"--colours", "1", "in", "out"}, "bad colour count"},
       {{"--first", "0", "in", "out"}, "bad first frame"},
       {{"--batch", "1", "in", "out"}, "bad --batch (2 to 64) \"1\""},
       {{"--threads", "33", "in", "out"}, "bad --threads"},
