@@ -1,37 +1,18 @@
 // Compressed-video movies through the encoder library, as zelmconv and orvconv write
-// them: the encoder options they share, the sound tracks fed from the sound reader,
-// and the movie written frame by frame under OUTPUT.tmp.
+// them: the sound tracks fed from the sound reader, and the movie written frame by
+// frame under OUTPUT.tmp.
 #pragma once
-
-#include <getopt.h>
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "common/input_options.h"
+#include "common/zelm_options.h"
 #include "common/sound_input.h"
 #include "zelmmake.h"
 
 namespace frontend {
-
-struct ZelmSettings {
-  uint64_t kbps = 0, max_kbps = 0;  // the whole stream, 1000 bits per kbit
-  uint64_t bytes_per_frame = 0;     // overrides --kbps
-  uint32_t key_interval = 0;
-  uint32_t batch = 8;
-  uint32_t threads = 0;             // 0: the library's default
-  uint32_t scale = 0;
-  bool grey = false;
-  uint32_t audio_level = 0;
-};
-
-// --kbps, --max-kbps, --bytes-per-frame, --key-interval, --batch, --threads, --scale,
-// --grey and --audio-level for getopt_long.
-std::span<const option> ZelmOptions();
-Taken TakeZelmOption(int code, const char *argument, ZelmSettings &settings, std::string &error);
 
 // Sound tracks for the encoder, read as 16-bit sound, numbered from 1 in order.
 class SoundTracks {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/input_options.h"
-#include "common/zelm_movie.h"
+#include "common/zelm_options.h"
 #include "orvutil/formats/avi/avi_writer.h"
 
 namespace orvconv {

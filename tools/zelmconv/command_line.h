@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/zelm_movie.h"
+#include "common/zelm_options.h"
 
 namespace zelmconv {
 

@@ -7,7 +7,7 @@
 
 #include "common/input_options.h"
 #include "common/numbers.h"
-#include "common/zelm_movie.h"
+#include "common/zelm_options.h"
 
 namespace frontend {
 namespace {
