@@ -56,6 +56,7 @@ class StillSource final : public FrameSource {
     return true;
   }
   void Rewind() override {}
+  bool Skip(uint32_t) override { return true; }
 
  private:
   stills::StillImage image_;
