@@ -119,6 +119,7 @@ std::unique_ptr<FrameSource> OpenAvi(const std::string &name, SourceFacts &facts
     undecodable = reader && reader->FindStream(avi::kStreamVideo, 0) >= 0;
     return nullptr;
   }
+  video->KeepIndicesOnly();  // Next hands palettised frames on as indices
   const avi::Picture &p = video->picture();
   const avi::StreamInfo &info = video->info();
   if (p.width == 0 || p.height == 0 || p.width > kMaxSourceSide || p.height > kMaxSourceSide ||
