@@ -98,19 +98,34 @@ TEST(SharedFrames, DeliveryGivesTheSameBytesAsReadingEveryFrameAgain) {
     std::snprintf(name, sizeof name, "/f%02u.bmp", n);
     WriteFile(dir + name, WriteBmp(p, 24, false, false));
   }
+  // The same pictures as an AVI movie (a reader of its own, not a list).
+  OGFile *avi = OGFileCreate(nullptr, (dir + "/clip.avi").c_str(), 12, 15, 1, 48, 32, 48, nullptr, OGFILE_OVERWRITE, 0);
+  ASSERT_NE(avi, nullptr);
+  for (uint32_t n = 0; n < 12; ++n) {
+    Picture p = TrueColourPicture(48, 32, 3);
+    std::vector<uint32_t> pixels(48 * 32);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      uint8_t c[3];
+      for (int k = 0; k < 3; ++k) c[k] = static_cast<uint8_t>(p.pixels[3 * i + k] * (n + 1) + 13 * n);
+      pixels[i] = c[0] | c[1] << 8 | uint32_t{c[2]} << 16;
+    }
+    OGFilePut(avi, pixels.data(), nullptr);
+  }
+  ASSERT_NE(OGFileClose(avi), 0u);
   struct Case {
     const char *what;
+    const char *name;
     OpenOptions options;
     uint64_t hash;
   } cases[] = {
-      {"scaled, placed, every other frame, from the third",
+      {"scaled, placed, every other frame, from the third", "/f??.bmp*0-11",
        {2, 30, 1, 15, 1, 96, 64, 8, -2, 80, 60, 3, 0, 3}, 0x916b8090c3c6bb18},
-      {"larger than the store holds", {2 | GFILE_BOX_KERNEL, 0, 0, 0, 0, 2048, 2048, 0, 0, 0, 0, 0, 7, 7}, 0xb57690e4cfc614b8},
-      {"one still shown for several frames", {2, 4, 1, 12, 1, 64, 40, 0, 0, 0, 0, 0, 0, 2}, 0xd0a4e3ebd3c6f87d},
+      {"larger than the store holds", "/f??.bmp*0-11", {2 | GFILE_BOX_KERNEL, 0, 0, 0, 0, 2048, 2048, 0, 0, 0, 0, 0, 7, 7}, 0xb57690e4cfc614b8},
+      {"one still shown for several frames", "/f05.bmp", {2, 4, 1, 12, 1, 64, 40, 0, 0, 0, 0, 0, 0, 2}, 0xd0a4e3ebd3c6f87d},
+      {"a movie, scaled, every other frame", "/clip.avi", {2, 30, 1, 15, 1, 64, 40, 0, 0, 0, 0, 2, 0, 4}, 0x2237dfca70c46abe},
   };
   for (const Case &c : cases) {
-    const std::string name = c.options.in_num == 4 ? dir + "/f05.bmp" : dir + "/f??.bmp*0-11";
-    EXPECT_EQ(DeliveryHash(name, c.options), c.hash) << c.what;
+    EXPECT_EQ(DeliveryHash(dir + c.name, c.options), c.hash) << c.what;
   }
 }
 
