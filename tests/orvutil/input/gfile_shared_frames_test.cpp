@@ -88,7 +88,7 @@ uint64_t DeliveryHash(const std::string &name, const OpenOptions &o) {
 
 // The numbers were taken with every frame read and scaled by delivery itself: frames
 // handed over must give the same bytes, whether all of a palette's frames fit the
-// store or only some (the rest read again after the shared ones).
+// store or only some (delivery then reads the rest itself).
 TEST(SharedFrames, DeliveryGivesTheSameBytesAsReadingEveryFrameAgain) {
   const std::string dir = TempDir();
   for (uint32_t n = 0; n < 12; ++n) {
