@@ -77,7 +77,7 @@ bool ReadOne(GFile *g, Reader &r) {
 
 // Shows the frame the analysis reader made for input frame `wanted`, when it kept one.
 bool TakeShared(GFile *g, Reader &r, uint64_t wanted, const picture::PictureSettings &settings) {
-  if (g->input_frames_read >= wanted || !r.shared.Take(wanted, settings, r.shown_shared)) return false;
+  if (!r.shared.Take(wanted, settings, r.shown_shared)) return false;
   g->input_frames_read = static_cast<uint32_t>(wanted);
   g->current_bits = r.shown_shared.source_bits;
   g->frame_data_size = r.shown_shared.data_size;
@@ -265,7 +265,8 @@ bool Advance(GFile *g, const picture::PictureSettings &settings, bool report) {
   }
   const uint64_t wanted = std::min<uint64_t>(InputFrameOf(g, n) + 1, g->input_frames);
   bool read = false;
-  if (!TakeShared(g, r, wanted, settings)) {
+  const bool needs_read = g->input_frames_read < wanted || g->input_frames_read == 0;
+  if (needs_read && !TakeShared(g, r, wanted, settings)) {
     // After shared frames the source is behind the delivery.
     if (r.source_frames < g->input_frames_read) {
       if (!r.source->Skip(static_cast<uint32_t>(g->input_frames_read - r.source_frames))) {
