@@ -98,6 +98,11 @@ TEST(SharedFrames, DeliveryGivesTheSameBytesAsReadingEveryFrameAgain) {
     std::snprintf(name, sizeof name, "/f%02u.bmp", n);
     WriteFile(dir + name, WriteBmp(p, 24, false, false));
   }
+  // A list whose entries differ in size: each frame is placed on its own.
+  Picture big = TrueColourPicture(64, 48, 3);
+  WriteFile(dir + "/big.bmp", WriteBmp(big, 24, false, true));
+  WriteText(dir + "/mixed.lst", dir + "/f00.bmp\n" + dir + "/big.bmp\n" + dir + "/f01.bmp\n" + dir +
+                                    "/big.bmp /L2\n" + dir + "/f03.bmp\n");
   // The same pictures as an AVI movie (a reader of its own, not a list).
   OGFile *avi = OGFileCreate(nullptr, (dir + "/clip.avi").c_str(), 12, 15, 1, 48, 32, 48, nullptr, OGFILE_OVERWRITE, 0);
   ASSERT_NE(avi, nullptr);
@@ -122,6 +127,7 @@ TEST(SharedFrames, DeliveryGivesTheSameBytesAsReadingEveryFrameAgain) {
        {2, 30, 1, 15, 1, 96, 64, 8, -2, 80, 60, 3, 0, 3}, 0x916b8090c3c6bb18},
       {"larger than the store holds", "/f??.bmp*0-11", {2 | GFILE_BOX_KERNEL, 0, 0, 0, 0, 2048, 2048, 0, 0, 0, 0, 0, 7, 7}, 0xb57690e4cfc614b8},
       {"one still shown for several frames", "/f05.bmp", {2, 4, 1, 12, 1, 64, 40, 0, 0, 0, 0, 0, 0, 2}, 0xd0a4e3ebd3c6f87d},
+      {"a list of pictures of two sizes", "/mixed.lst", {2, 0, 0, 0, 0, 0, 0, -4, 3, 80, 60, 0, 0, 3}, 0x0f0ddd0f3ec5bfe1},
       {"a movie, scaled, every other frame", "/clip.avi", {2, 30, 1, 15, 1, 64, 40, 0, 0, 0, 0, 2, 0, 4}, 0x2237dfca70c46abe},
   };
   for (const Case &c : cases) {
