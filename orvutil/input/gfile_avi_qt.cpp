@@ -53,6 +53,11 @@ class AviSource final : public FrameSource {
     return true;
   }
   void Rewind() override { next_ = 0; }
+  bool Skip(uint32_t count) override {
+    if (count > frames_ - std::min(next_, frames_)) return false;
+    next_ += count;
+    return true;
+  }
 
  private:
   std::unique_ptr<avi::AviVideo> video_;
@@ -68,11 +73,13 @@ class QuickTimeSource final : public FrameSource {
   ~QuickTimeSource() override { QTFileClose(movie_); }
 
   bool Position(uint32_t first, const SkipReport &) override {
+    next_ = first;
     QTFileGoto(movie_, first);
     return true;
   }
   bool Next(SourceFrame &frame, std::string &) override {
     QTFileGet(movie_);
+    ++next_;
     frame.data_size = movie_->frame_data_size;
     const uint8_t *palette = nullptr;
     if (movie_->depth <= 8) {
@@ -83,10 +90,19 @@ class QuickTimeSource final : public FrameSource {
                            movie_->depth, palette};
     return true;
   }
-  void Rewind() override { QTFileGoto(movie_, 0); }
+  void Rewind() override {
+    next_ = 0;
+    QTFileGoto(movie_, 0);
+  }
+  bool Skip(uint32_t count) override {
+    next_ += count;
+    QTFileGoto(movie_, next_);
+    return true;
+  }
 
  private:
   QTFile *movie_;
+  uint32_t next_ = 0;
   std::array<uint8_t, 768> palette_{};
 };
 
@@ -103,6 +119,7 @@ std::unique_ptr<FrameSource> OpenAvi(const std::string &name, SourceFacts &facts
     undecodable = reader && reader->FindStream(avi::kStreamVideo, 0) >= 0;
     return nullptr;
   }
+  video->KeepIndicesOnly();  // Next hands palettised frames on as indices
   const avi::Picture &p = video->picture();
   const avi::StreamInfo &info = video->info();
   if (p.width == 0 || p.height == 0 || p.width > kMaxSourceSide || p.height > kMaxSourceSide ||

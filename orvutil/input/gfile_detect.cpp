@@ -40,6 +40,7 @@ class ProgramMovieSource final : public FrameSource {
   bool Position(uint32_t first, const SkipReport &skipped) override { return inner_->Position(first, skipped); }
   bool Next(SourceFrame &frame, std::string &error) override { return inner_->Next(frame, error); }
   void Rewind() override { inner_->Rewind(); }
+  bool Skip(uint32_t count) override { return inner_->Skip(count); }
 
  private:
   int descriptor_;

@@ -40,21 +40,53 @@ uint64_t OutputFrameOf(const GFile *g, uint64_t input) {
   return static_cast<uint64_t>(num / den);
 }
 
-bool ReadOne(GFile *g, Reader &r) {
+void PublishPlacement(GFile *g, const Reader &r) {
+  g->copy_width = r.place_x.copy;
+  g->copy_height = r.place_y.copy;
+  g->left_shift = r.place_x.shift;
+  g->top_shift = r.place_y.shift;
+  g->right_margin = r.place_x.margin;
+  g->bottom_margin = r.place_y.margin;
+}
+
+// Reads the source's next frame, following the input's palette.
+bool ReadSource(GFile *g, Reader &r) {
   std::string error;
   if (!r.source->Next(r.frame, error)) {
     ReportReadError(g, error);
     return false;
   }
-  ++g->input_frames_read;
+  ++r.source_frames;
   const FrameView &v = r.frame.view;
   g->current_bits = v.bits;
   g->frame_data_size = r.frame.data_size;
   if (v.bits <= 8 && v.palette &&
-      (g->input_frames_read == 1 || std::memcmp(g->source_palette, v.palette, kPaletteBytes) != 0)) {
+      (r.source_frames == 1 || std::memcmp(g->source_palette, v.palette, kPaletteBytes) != 0)) {
     std::memcpy(g->source_palette, v.palette, kPaletteBytes);
     r.source_palette_new = true;
     r.analysis_new_palette = true;
+  }
+  return true;
+}
+
+bool ReadOne(GFile *g, Reader &r) {
+  if (!ReadSource(g, r)) return false;
+  ++g->input_frames_read;
+  return true;
+}
+
+// Shows the frame the analysis reader made for input frame `wanted`, when it kept one.
+bool TakeShared(GFile *g, Reader &r, uint64_t wanted, const picture::PictureSettings &settings) {
+  if (!r.shared.Take(wanted, settings, r.shown_shared)) return false;
+  g->input_frames_read = static_cast<uint32_t>(wanted);
+  g->current_bits = r.shown_shared.source_bits;
+  g->frame_data_size = r.shown_shared.data_size;
+  r.processed = r.shown_shared.view;
+  r.visible = Rect{0, 0, r.processed.width, r.processed.height};
+  if (g->type == GFILE_TYPE_LIST) {
+    r.place_x = r.shown_shared.place_x;
+    r.place_y = r.shown_shared.place_y;
+    PublishPlacement(g, r);
   }
   return true;
 }
@@ -73,12 +105,7 @@ bool ProcessFrame(GFile *g, Reader &r, const picture::PictureSettings &settings)
   if (list) {
     r.place_x = PlaceAxis(g->x_offset, static_cast<uint32_t>(g->canvas_width), out.width);
     r.place_y = PlaceAxis(g->y_offset, g->canvas_height, out.height);
-    g->copy_width = r.place_x.copy;
-    g->copy_height = r.place_y.copy;
-    g->left_shift = r.place_x.shift;
-    g->top_shift = r.place_y.shift;
-    g->right_margin = r.place_x.margin;
-    g->bottom_margin = r.place_y.margin;
+    PublishPlacement(g, r);
   }
   Rect visible{r.place_x.source_start, r.place_y.source_start, r.place_x.copy, r.place_y.copy};
   if (visible.width && visible.height &&
@@ -136,8 +163,18 @@ bool ComputePalette(GFile *g, Reader &r, const picture::PictureSettings &setting
       Report(g, kPaletteFileError, kMessageError);
       return false;
     }
+    // Reading the same frames the same way, the analysis leaves them for delivery.
+    if (a.palette_file.empty() && r.analysis->input_frames == g->input_frames &&
+        r.analysis->output_frames == g->output_frames) {
+      ReaderOf(r.analysis).share_to = &r.shared;
+    }
   }
   Reader &ar = ReaderOf(r.analysis);
+  // The palette starts at the frame just delivered: the analysis need not read it again.
+  if (ar.share_to) {
+    ar.shared.Keep(g->input_frames_read, settings, r.processed, r.visible, r.place_x, r.place_y, g->current_bits,
+                   g->frame_data_size);
+  }
   if (a.alternation) {
     r.current_first_index = a.first_index + (r.alternation_toggle ? a.alternation : 0);
     r.alternation_toggle = !r.alternation_toggle;
@@ -228,11 +265,26 @@ bool Advance(GFile *g, const picture::PictureSettings &settings, bool report) {
   }
   const uint64_t wanted = std::min<uint64_t>(InputFrameOf(g, n) + 1, g->input_frames);
   bool read = false;
-  while (g->input_frames_read < wanted || g->input_frames_read == 0) {
-    if (!ReadOne(g, r)) return false;
-    read = true;
+  const bool needs_read = g->input_frames_read < wanted || g->input_frames_read == 0;
+  if (needs_read && !TakeShared(g, r, wanted, settings)) {
+    // After shared frames the source is behind the delivery.
+    if (r.source_frames < g->input_frames_read) {
+      if (!r.source->Skip(static_cast<uint32_t>(g->input_frames_read - r.source_frames))) {
+        ReportReadError(g, "The input ends before the frame.");
+        return false;
+      }
+      r.source_frames = g->input_frames_read;
+    }
+    while (g->input_frames_read < wanted || g->input_frames_read == 0) {
+      if (!ReadOne(g, r)) return false;
+      read = true;
+    }
   }
   if ((read || !r.processed.top) && !ProcessFrame(g, r, settings)) return false;
+  if (read && r.share_to) {
+    r.share_to->Keep(g->input_frames_read, settings, r.processed, r.visible, r.place_x, r.place_y, g->current_bits,
+                     g->frame_data_size);
+  }
   if (++g->output_frames_delivered >= g->output_frames) {
     g->output_frames_delivered = g->output_frames;
     g->end_reached = 1;
@@ -272,6 +324,8 @@ void ResetRecord(GFile *g) {
   std::memset(g->source_palette, 0, kPaletteBytes);
   std::fill(r.output.begin(), r.output.end(), uint8_t{0});
   r.source->Rewind();
+  r.source_frames = 0;
+  r.shared.Clear();
   CloseRecord(r.analysis);
   r.analysis = nullptr;
   r.alternation_toggle = false;

@@ -108,6 +108,7 @@ class ListSource final : public FrameSource {
   ~ListSource() override { CloseRecord(entry_); }
 
   bool Position(uint32_t first, const SkipReport &) override {
+    at_ = first;
     next_item_ = 0;
     while (next_item_ < items_.size() && first >= items_[next_item_].output_frames) {
       first -= items_[next_item_].output_frames;
@@ -140,6 +141,7 @@ class ListSource final : public FrameSource {
     }
     frame.view = ReaderOf(entry_).processed;
     frame.data_size = entry_->frame_data_size;
+    ++at_;
     return true;
   }
 
@@ -148,6 +150,13 @@ class ListSource final : public FrameSource {
     entry_ = nullptr;
     next_item_ = 0;
     skip_in_entry_ = 0;
+    at_ = 0;
+  }
+  // Entries are found by their frame counts; only the one landed in is opened.
+  bool Skip(uint32_t count) override {
+    CloseRecord(entry_);
+    entry_ = nullptr;
+    return Position(at_ + count, {});
   }
   void UseSettings(const picture::PictureSettings &settings) override { settings_ = settings; }
 
@@ -158,6 +167,7 @@ class ListSource final : public FrameSource {
   GFile *entry_ = nullptr;
   size_t next_item_ = 0;
   uint32_t skip_in_entry_ = 0;
+  uint32_t at_ = 0;  // the list frame Next reads next
   picture::PictureSettings settings_;
 };
 

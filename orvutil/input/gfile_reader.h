@@ -8,6 +8,7 @@
 
 #include "orvutil.h"
 #include "orvutil/input/gfile_source.h"
+#include "orvutil/input/shared_frames.h"
 #include "orvutil/palette/analysis_source.h"
 #include "orvutil/picture/palette_mapper.h"
 #include "orvutil/picture/pipeline.h"
@@ -36,12 +37,6 @@ struct OpenArguments {
 };
 
 // Where a picture of extent p lands on a canvas of extent c seen from offset o.
-struct AxisPlacement {
-  uint32_t source_start = 0;  // first picture pixel copied
-  uint32_t shift = 0;         // canvas position of that pixel
-  uint32_t copy = 0;          // pixels copied
-  uint32_t margin = 0;        // canvas beyond the copied part
-};
 AxisPlacement PlaceAxis(int32_t offset, uint32_t canvas, uint32_t picture);
 
 class AnalysisView;
@@ -75,6 +70,15 @@ struct Reader {
   bool remap_valid = false;
   GFile *analysis = nullptr;
   std::unique_ptr<AnalysisView> view;
+
+  // Frames the analysis reader has processed for this one, and, in an analysis reader,
+  // where to leave them (null: nowhere). source_frames counts what the source itself
+  // has delivered since positioning; it falls behind input_frames_read while shared
+  // frames are shown.
+  SharedFrames shared;
+  SharedFrame shown_shared;
+  SharedFrames *share_to = nullptr;
+  uint64_t source_frames = 0;
 
   Reader();
   ~Reader();

@@ -42,6 +42,16 @@ class FrameSource {
   // Reads the next input frame; false with a line in `error` when it cannot be read.
   virtual bool Next(SourceFrame &frame, std::string &error) = 0;
   virtual void Rewind() = 0;
+  // Passes over the next `count` frames (another reader has shown them); false when the
+  // input ends first. Readers that can move straight to a frame do so.
+  virtual bool Skip(uint32_t count) {
+    SourceFrame dropped;
+    std::string error;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (!Next(dropped, error)) return false;
+    }
+    return true;
+  }
   // The picture settings of the frame request in progress (lists pass them on).
   virtual void UseSettings(const picture::PictureSettings &) {}
 };

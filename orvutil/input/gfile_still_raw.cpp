@@ -14,6 +14,11 @@ namespace {
 
 using picture::FrameView;
 
+struct FileCloser {
+  void operator()(std::FILE *f) const { std::fclose(f); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
 std::optional<stills::StillKind> StillKindOf(uint32_t type) {
   switch (type) {
     case GFILE_TYPE_BMP: return stills::StillKind::kBmp;
@@ -39,6 +44,35 @@ const char *StillKindName(uint32_t type) {
   }
 }
 
+// Whether a file starting with `head` can be a still of the kind: the first bytes every
+// decoder insists on. Detection tries the still kinds before the movies and after them
+// the sound and raw inputs; each decoder wants the whole file in memory, so a movie of
+// many megabytes would otherwise be read several times just to be turned down.
+bool MayBeStill(const uint8_t *head, size_t size, stills::StillKind kind) {
+  if (size < 4) return false;
+  switch (kind) {
+    case stills::StillKind::kBmp: return head[0] == 'B' && head[1] == 'M';
+    case stills::StillKind::kPcx: return head[0] == 0x0A && head[2] == 1;
+    case stills::StillKind::kTga: return head[1] <= 1 && head[2] <= 11;
+    case stills::StillKind::kPng: return size >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0;
+    case stills::StillKind::kJpeg: return head[0] == 0xFF && head[1] == 0xD8;
+    case stills::StillKind::kGif: return std::memcmp(head, "GIF", 3) == 0;
+    case stills::StillKind::kTiff:
+      // Classic (42) and big (43) TIFF, either byte order.
+      return (head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
+             (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43));
+  }
+  return false;
+}
+
+bool FileMayBeStill(const std::string &name, stills::StillKind kind) {
+  FileHandle file(std::fopen(name.c_str(), "rb"));
+  if (!file) return false;
+  uint8_t head[8] = {};
+  const size_t got = std::fread(head, 1, sizeof head, file.get());
+  return MayBeStill(head, got, kind);
+}
+
 // A still is decoded once, when it is recognised, and delivered from memory.
 class StillSource final : public FrameSource {
  public:
@@ -56,6 +90,7 @@ class StillSource final : public FrameSource {
     return true;
   }
   void Rewind() override {}
+  bool Skip(uint32_t) override { return true; }
 
  private:
   stills::StillImage image_;
@@ -68,11 +103,6 @@ constexpr uint32_t kRawTagPalette = 0;
 constexpr uint32_t kRawTagPixels = 1;
 constexpr uint32_t kPaletteBytes = 768;
 constexpr const char *kRawTruncated = "The raw frame file is truncated.";
-
-struct FileCloser {
-  void operator()(std::FILE *f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 uint32_t Le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
@@ -147,6 +177,7 @@ class RawSource final : public FrameSource {
 std::unique_ptr<FrameSource> OpenStill(const std::string &name, uint32_t type, SourceFacts &facts) {
   const auto kind = StillKindOf(type);
   if (!kind) return nullptr;
+  if (!FileMayBeStill(name, *kind)) return nullptr;
   stills::StillImage image;
   std::string error;
   if (!stills::ReadStill(name, *kind, image, error)) return nullptr;

@@ -15,7 +15,9 @@ namespace orv::input {
 namespace {
 
 constexpr size_t kStringAreaSize = 64;
-constexpr size_t kChunk = 1 << 16;
+// Any input is searched whole when it is no program file, so the search reads large
+// pieces and looks through them with memmem.
+constexpr size_t kChunk = 1 << 20;
 
 // Put together at run time, so that this library never holds the marker's bytes
 // itself (the packaging tool finds the area by them).
@@ -57,8 +59,8 @@ std::optional<uint32_t> FindProgramMovie(const std::string &name) {
     const ssize_t got = ::read(file.fd, window.data() + held, kChunk);
     if (got < 0) return std::nullopt;
     const size_t end = held + static_cast<size_t>(got);
-    const auto found = std::search(window.begin(), window.begin() + static_cast<ptrdiff_t>(end), marker.begin(), marker.end());
-    const size_t at = static_cast<size_t>(found - window.begin());
+    const void *found = ::memmem(window.data(), end, marker.data(), marker.size());
+    const size_t at = found ? static_cast<size_t>(static_cast<const char *>(found) - window.data()) : end;
     if (at < end && (at + keep <= end || got == 0)) {
       const auto offset = OffsetInArea(window.data() + at + marker.size(), std::min(kStringAreaSize, end - at - marker.size()));
       if (!offset || *offset >= static_cast<uint64_t>(info.st_size)) return std::nullopt;

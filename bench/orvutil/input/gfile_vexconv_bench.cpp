@@ -1,13 +1,15 @@
 // vexconv's work on a natural clip: 100 frames of a 2560x1600 photograph pan (a
 // Motion-JPEG AVI made from the 2560x1920 photograph Wood.jpg of mate-backgrounds),
 // scaled to 640x400, 8-bit output with one palette per 30 frames, coded as a
-// palette-video movie. Reported: frames per second of the whole, and the share of
-// time in reading (AVI and JPEG decoding), the picture pipeline (scaling), palette
-// building and mapping, and encoding, each measured as the difference of passes
-// that add one stage at a time.
+// palette-video movie. Reported: frames per second of the whole (on the clock and per
+// second of processor time), and the share of time in reading (AVI and JPEG
+// decoding), the picture pipeline (scaling), palette building and mapping, and
+// encoding, each measured as the difference of passes that add one stage at a time.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -78,6 +80,14 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Processor time of the whole process: on a shared machine it varies far less with the
+// load than the time on the clock.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 uint8_t ShowErrors(const char *text, int32_t kind) {
   if (kind == 2) std::fprintf(stderr, "%s\n", text);
   return 0;
@@ -112,7 +122,7 @@ void VexconvPan(benchmark::State &state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  double reading = 0, pipeline = 0, palettes = 0, encoding = 0, total = 0;
+  double reading = 0, pipeline = 0, palettes = 0, encoding = 0, total = 0, cpu = 0;
   for (auto _ : state) {
     // Reading alone: every frame decoded by the AVI layer.
     auto start = std::chrono::steady_clock::now();
@@ -123,11 +133,13 @@ void VexconvPan(benchmark::State &state) {
     vexenc::Options options;
     auto encoder = vexenc::Encoder::Create(options, kOutWidth, kOutHeight, error);
     double adding = 0;
+    const double cpu_start = CpuSeconds();
     const double whole = ReadPass(clip, 1, true, encoder.get(), &adding);
     start = std::chrono::steady_clock::now();
     const std::string out = clip + ".vxr";
     encoder->Write(out);
     const double writing = Seconds(start);
+    cpu = CpuSeconds() - cpu_start;
     std::filesystem::remove(out);
     pipeline = scaled - reading;
     palettes = whole - adding - scaled;
@@ -135,6 +147,7 @@ void VexconvPan(benchmark::State &state) {
     total = whole + writing;
   }
   state.counters["frames_per_second"] = kFrames / total;
+  state.counters["frames_per_cpu_second"] = kFrames / cpu;
   state.counters["reading_%"] = 100 * reading / total;
   state.counters["pipeline_%"] = 100 * pipeline / total;
   state.counters["palettes_%"] = 100 * palettes / total;

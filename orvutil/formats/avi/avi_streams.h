@@ -33,6 +33,8 @@ class AviVideo {
   // picture then keeps what it had.
   bool ReadFrame(uint32_t frame);
   const Picture &picture() const { return picture_; }
+  // For readers that take palettised frames as indices: their pixels stay unfilled.
+  void KeepIndicesOnly() { picture_.indices_only = !picture_.indices.empty(); }
 
   AviVideo(std::unique_ptr<AviReader> reader, uint32_t stream) : reader_(std::move(reader)), stream_(stream) {}
 

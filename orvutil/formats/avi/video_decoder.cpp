@@ -34,6 +34,7 @@ void ReadPalette(std::span<const uint8_t> format, uint32_t header_bytes, uint32_
 }  // namespace
 
 void ExpandIndices(Picture &picture) {
+  if (picture.indices_only) return;
   const size_t count = picture.indices.size();
   const uint8_t *in = picture.indices.data();
   uint32_t *out = picture.pixels.data();

@@ -21,6 +21,9 @@ struct Picture {
   std::vector<uint32_t> pixels;
   std::vector<uint8_t> indices;
   std::array<uint32_t, 256> palette{};
+  // Set by readers that take palettised frames as indices: pixels are then left alone
+  // rather than expanded on every frame.
+  bool indices_only = false;
 };
 
 class VideoDecoder {
@@ -47,7 +50,7 @@ std::unique_ptr<VideoDecoder> CreateBitmapDecoder(uint32_t bits, uint32_t compre
 std::unique_ptr<VideoDecoder> CreateRleDecoder(uint32_t bits);
 std::unique_ptr<VideoDecoder> CreateMjpegDecoder();
 
-// Expands palette indices into pixels.
+// Expands palette indices into pixels (unless the picture is kept as indices only).
 void ExpandIndices(Picture &picture);
 
 }  // namespace orv::avi
