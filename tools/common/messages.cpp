@@ -1,5 +1,7 @@
 #include "common/messages.h"
 
+#include "orvutil/status/reader_progress.h"
+
 namespace frontend {
 namespace {
 
@@ -23,7 +25,9 @@ bool OverwriteDeclined() { return DeclinedSlot(); }
 uint8_t KeepMessages(const char *text, int32_t kind) {
   if (kind == kMessageError && text) LastError() = text;
   if (kind == kMessageDeclined) DeclinedSlot() = true;
-  return 0;
+  // Progress texts go on to the status window when one is shown (a cancel there stops
+  // the reader); without a window this does nothing.
+  return orv::status::ShowReaderProgress(text, kind);
 }
 
 }  // namespace frontend

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -39,6 +40,12 @@ uint32_t PerFrame(uint64_t kbps, uint32_t num, uint32_t den) {
   return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
 }
 
+constexpr uint32_t kNoCeiling = 0xFFFFFFFFu;
+
+uint32_t DefaultFrameBytes(uint32_t width, uint32_t height) {
+  return static_cast<uint32_t>(std::max<uint64_t>(uint64_t{width} * height / 8, 1));
+}
+
 }  // namespace
 
 bool SoundTracks::Add(const std::string &name, const SoundRequest &request, uint32_t level, std::string &error) {
@@ -52,9 +59,13 @@ bool SoundTracks::Add(const std::string &name, const SoundRequest &request, uint
 std::unique_ptr<ZelmMovie> ZelmMovie::Create(const char *program, const std::string &output, const ZelmSettings &s,
                                              uint32_t width, uint32_t height, uint32_t frames, uint32_t num,
                                              uint32_t den, const SoundTracks &tracks, bool alpha, bool show_frames) {
-  const uint32_t target =
-      s.bytes_per_frame ? static_cast<uint32_t>(s.bytes_per_frame) : s.kbps ? PerFrame(s.kbps, num, den) : 0;
-  const uint32_t maximum = s.max_kbps ? PerFrame(s.max_kbps, num, den) : 0;
+  // Without a rate the movie gets about one bit per pixel, a size that keeps natural
+  // pictures clean; without a ceiling a frame may take what its share of the pool allows
+  // (the encoder caps every frame at its maximum, so 0 would starve them all).
+  const uint32_t target = s.bytes_per_frame ? static_cast<uint32_t>(s.bytes_per_frame)
+                          : s.kbps          ? PerFrame(s.kbps, num, den)
+                                            : DefaultFrameBytes(width, height);
+  const uint32_t maximum = s.max_kbps ? PerFrame(s.max_kbps, num, den) : kNoCeiling;
   if (s.threads) ZelmMakeSetMaxCPUs(s.threads);
   const uint32_t format = s.scale + (s.grey ? kFormatGrey : 0) + (alpha ? kFormatAlpha : 0);
   g_reporting = {program, show_frames && isatty(STDERR_FILENO) == 1, false};
@@ -83,11 +94,11 @@ uint32_t ZelmMovie::Finish() {
   handle_ = nullptr;
   if (g_reporting.show_frames) std::fputc('\n', stderr);
   if (g_reporting.failed) return 0;
-  // The encoder drops a file whose last bytes the disk refused (full, or past the
-  // file-size limit) without a report and still gives its size: only a movie found
-  // under its name, whole, counts as written.
+  // The encoder answers 0 for a file it dropped because the disk refused its bytes
+  // (full, or past the file-size limit); a movie counts as written only when it is
+  // found whole under its name.
   std::error_code error;
-  return std::filesystem::file_size(output_, error) == size && !error ? size : 0;
+  return size && std::filesystem::file_size(output_, error) == size && !error ? size : 0;
 }
 
 void ZelmMovie::Discard() {

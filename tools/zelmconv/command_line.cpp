@@ -54,6 +54,7 @@ std::string UsageText() {
          "\n"
          "      --kbps=N            the whole stream, video and audio, in kbit/s (1000\n"
          "                          bits): N x 125 bytes per second spread over the frames\n"
+         "                          (without a rate, about one bit per pixel)\n"
          "      --max-kbps=N        a frame never takes more than its share of N kbit/s\n"
          "      --bytes-per-frame=N the size asked of each frame (instead of --kbps)\n"
          "      --key-interval=N    a key frame exactly every Nth frame (0: the first only)\n"

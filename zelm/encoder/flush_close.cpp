@@ -64,7 +64,9 @@ uint32_t Close(ZelmMakeHandle *h, bool discard) {
   }
   for (uint32_t t = 0; t < s.track_count; ++t) s.tracks[t].Close();
   AcquireBusy(s);
-  const uint32_t size = ORVFileSize(s.file);
+  // A movie thrown away because it failed has no size: answering with the bytes of the
+  // deleted file would read as success to a caller that checks the result.
+  const uint32_t size = h->error ? 0 : ORVFileSize(s.file);
   ORVFileClose(s.file);
   s.file = nullptr;
   if (discard) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/media.h"
@@ -98,6 +99,35 @@ TEST_F(ZelmconvRun, MakesAMovieTheReaderPlays) {
   CVClose(r);
   const auto file = Bytes(out);
   for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(zelm::LoadLe32(&file[44 + 12 + 4 * k]) & 1, k % 3 == 0 ? 1u : 0u) << k;
+}
+
+// The rate reaches the encoder: the file grows with it and stays near what was asked
+// (a small clip cannot be held exactly; the tolerance is wide, the ordering strict).
+TEST_F(ZelmconvRun, TheFileFollowsTheRate) {
+  const std::string noisy = dir_ + "/noisy.y4m";
+  std::vector<uint8_t> clip = Clip(96, 64, 12);
+  const size_t header = std::string_view(reinterpret_cast<const char *>(clip.data()), clip.size()).find('\n') + 1;
+  const size_t frame = 6 + 96 * 64 * 3 / 2;
+  uint32_t seed = 1;
+  for (size_t k = 0; k < 12; ++k)
+    for (size_t i = 0; i < 96 * 64; ++i)
+      if ((seed = seed * 1103515245u + 12345u) >> 29 == 0) clip[header + k * frame + 6 + i] ^= static_cast<uint8_t>(seed >> 26);
+  Save(noisy, clip);
+  const uint32_t per_frame[] = {150, 600, 2400};
+  size_t previous = 0;
+  for (uint32_t bytes : per_frame) {
+    const std::string out = dir_ + "/rate" + std::to_string(bytes) + ".zlm";
+    ASSERT_EQ(Zelmconv("--bytes-per-frame " + std::to_string(bytes) + " " + noisy + " " + out).status, 0);
+    const size_t size = Bytes(out).size();
+    EXPECT_GT(size, previous) << bytes;
+    EXPECT_LT(size, 12 * bytes * 2 + 400) << bytes;
+    EXPECT_GT(size, 12 * bytes / 2) << bytes;
+    previous = size;
+  }
+  // Without a rate: about a bit per pixel.
+  const std::string out = dir_ + "/default.zlm";
+  ASSERT_EQ(Zelmconv(noisy + " " + out).status, 0);
+  EXPECT_GT(Bytes(out).size(), 12u * 96 * 64 / 8 / 2);
 }
 
 TEST_F(ZelmconvRun, FlagsFollowTheOptionsAndThreadsChangeNothing) {

@@ -137,7 +137,7 @@ TEST(EncoderFile, AFullDiskSetsTheErrorFlagAndTheOldOutputSurvives) {
   ASSERT_NE(h, nullptr);
   for (const Frame &f : frames) ZelmMakePutVideo(h, kLossless, kLossless, 0, f.pixels.data());
   EXPECT_EQ(h->error, 1);
-  ZelmMakeClose(h, 0);
+  EXPECT_EQ(ZelmMakeClose(h, 0), 0u);  // a failed movie has no size
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_EQ(ReadText(path), "the old movie");
   EXPECT_FALSE(Exists(path + ".tmp"));
