@@ -2,8 +2,10 @@
 // a QuickTime movie the kit reads):
 //   source MOVIE FRAMES OUT.y4m            the frames as 4:2:0 YUV4MPEG2 for peer coders
 //   ours MOVIE FRAMES BPP THREADS OUT RUNS  our coder at BPP bits per pixel: prints bytes,
-//                                          bits per pixel, best wall and processor seconds
-//                                          of RUNS encodings, PSNR-Y, PSNR-RGB, SSIM
+//                                          bits per pixel, best wall and processor
+//                                          seconds of RUNS encodings, the least wall
+//                                          seconds two idle processors could take (from
+//                                          the stages' item times), PSNR-Y, PSNR-RGB, SSIM
 //   decode FILE [LIMIT [rgb]]               decodes every frame, or the first LIMIT (and
 //                                          converts them to RGB)
 //   mjpeg MOVIE FRAMES BPP                  libjpeg-turbo (4:2:0) at the quality landing
@@ -27,6 +29,7 @@
 
 #include "orvutil.h"
 #include "picture_quality.h"
+#include "zelm/encoder/workers.h"
 #include "zelmdec.h"
 #include "zelmmake.h"
 
@@ -90,13 +93,20 @@ uint32_t EncodeOurs(const Clip &clip, const char *out, double bpp) {
 
 int Ours(const Clip &clip, double bpp, uint32_t threads, const char *out, int runs) {
   ZelmMakeSetMaxCPUs(threads);
-  double wall = 1e30, cpu = 1e30;
+  double wall = 1e30, cpu = 1e30, two = 1e30;
   uint32_t bytes = 0;
+  zelm::encoder::EnableStageTiming(true);
   for (int k = 0; k < runs; ++k) {
+    const zelm::encoder::StageTimes s0 = zelm::encoder::StageTimesSoFar();
     const double w0 = WallSeconds(), c0 = CpuSeconds();
     bytes = EncodeOurs(clip, out, bpp);
-    wall = std::min(wall, WallSeconds() - w0), cpu = std::min(cpu, CpuSeconds() - c0);
+    const double w = WallSeconds() - w0, c = CpuSeconds() - c0;
+    const zelm::encoder::StageTimes s1 = zelm::encoder::StageTimesSoFar();
+    // The serial rest plus the parallel stages at their two-thread bound.
+    const double serial = c - (s1.parallel - s0.parallel);
+    wall = std::min(wall, w), cpu = std::min(cpu, c), two = std::min(two, serial + s1.two_threads - s0.two_threads);
   }
+  zelm::encoder::EnableStageTiming(false);
   if (!bytes) return 1;
   CVReader *r = CVOpen(out, CV_OPEN_FOREGROUND);
   if (!r) return 1;
@@ -109,7 +119,8 @@ int Ours(const Clip &clip, double bpp, uint32_t threads, const char *out, int ru
     q.Add(f, compare::Luma(picture), picture, clip.width, clip.height);
   }
   CVClose(r);
-  std::printf("%u %.4f %.3f %.3f", bytes, 8.0 * bytes / double(clip.Pixels() * clip.frames.size()), wall, cpu);
+  std::printf("%u %.4f %.3f %.3f %.3f", bytes, 8.0 * bytes / double(clip.Pixels() * clip.frames.size()), wall, cpu,
+              two);
   PrintQuality(q);
   return 0;
 }
