@@ -13,7 +13,10 @@
 //                                          pixel, encode and decode processor seconds,
 //                                          PSNR-Y, PSNR-RGB, SSIM
 //   measure MOVIE FRAMES DECODED.y4m        PSNR-Y, PSNR-RGB, SSIM of a decoded sequence
-// Luma is BT.601 of the RGB pixels; SSIM is on luma.
+// Luma is BT.601 of the RGB pixels; SSIM is on luma. With ZELM_COMPARE_OFFSET=N the
+// frames lose their first N columns and rows (and 16 - N at the far edges, so sizes stay
+// multiples of 16, as Theora's tools want): a Motion-JPEG source's 8x8 grid then no
+// longer meets the coders' own.
 #include <turbojpeg.h>
 
 #include <time.h>
@@ -50,13 +53,21 @@ bool Load(const char *movie, uint32_t count, Clip &clip) {
     std::fprintf(stderr, "video_compare: %s is not a true-colour QuickTime movie the kit reads\n", movie);
     return false;
   }
-  clip.width = file->width, clip.height = file->height;
+  const char *offset_text = std::getenv("ZELM_COMPARE_OFFSET");
+  const uint32_t offset = offset_text ? static_cast<uint32_t>(std::strtoul(offset_text, nullptr, 10)) % 8 : 0;
+  const uint32_t cut = offset ? 16 : 0;
+  if (file->width <= cut || file->height <= cut) {
+    QTFileClose(file);
+    return false;
+  }
+  clip.width = file->width - cut, clip.height = file->height - cut;
   if (file->rate_denominator) clip.rate = std::max(1u, file->rate_numerator / file->rate_denominator);
   for (uint32_t k = 0; k < count && k < file->frame_count; ++k) {
     QTFileGet(file);
     std::vector<uint32_t> f(clip.Pixels());
     for (uint32_t y = 0; y < clip.height; ++y)
-      std::memcpy(f.data() + size_t{y} * clip.width, file->frame_buffer + size_t{y} * file->pitch, 4 * clip.width);
+      std::memcpy(f.data() + size_t{y} * clip.width, file->frame_buffer + size_t{y + offset} * file->pitch + 4 * offset,
+                  4 * clip.width);
     clip.frames.push_back(std::move(f));
   }
   QTFileClose(file);
