@@ -6,8 +6,8 @@
 //                                          seconds of RUNS encodings, the least wall
 //                                          seconds two idle processors could take (from
 //                                          the stages' item times), PSNR-Y, PSNR-RGB, SSIM
-//   decode FILE [LIMIT [rgb]]               decodes every frame, or the first LIMIT (and
-//                                          converts them to RGB)
+//   decode FILE [COUNT [rgb]]               decodes every frame, or COUNT frames going
+//                                          round the movie (and converts them to RGB)
 //   mjpeg MOVIE FRAMES BPP                  libjpeg-turbo (4:2:0) at the quality landing
 //                                          nearest BPP: prints quality, bytes, bits per
 //                                          pixel, encode and decode processor seconds,
@@ -140,7 +140,8 @@ int Decode(const char *name, uint32_t limit, bool rgb) {
   CVReader *r = CVOpen(name, CV_OPEN_FOREGROUND);
   if (!r) return 1;
   std::vector<uint32_t> picture(size_t{r->width} * r->height);
-  for (uint32_t k = 0; k < std::min(limit, r->frame_count); ++k) {
+  // After the last frame comes the first again.
+  for (uint32_t k = 0; k < (limit == UINT32_MAX ? r->frame_count : limit); ++k) {
     CVDecodeFrame(r);
     if (rgb) CVCopyToBuffer(r, picture.data(), static_cast<int32_t>(4 * r->width), r->height, 0, 0, 3);
     CVNextFrame(r);
