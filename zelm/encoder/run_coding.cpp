@@ -11,10 +11,16 @@ namespace {
 
 constexpr uint32_t kMaxRunLength = 16;
 
+// Runs hold at most sixteen values: an insertion sort beats a general sort there, and
+// the tolerance passes take a median for every run of every pass.
 uint8_t Median(const uint8_t *values, uint32_t n) {
   std::array<uint8_t, kMaxRunLength> v;
-  std::copy(values, values + n, v.begin());
-  std::sort(v.begin(), v.begin() + n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t x = values[i];
+    uint32_t j = i;
+    for (; j > 0 && v[j - 1] > x; --j) v[j] = v[j - 1];
+    v[j] = x;
+  }
   return n % 2 ? v[n / 2] : static_cast<uint8_t>((v[n / 2 - 1] + v[n / 2]) / 2);
 }
 

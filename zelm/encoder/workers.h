@@ -28,6 +28,19 @@ uint32_t SetMaxWorkerThreads(uint32_t maximum);
 using WorkItemFn = void (*)(void *context, uint32_t item);
 void RunParallelItems(uint32_t count, WorkItemFn item, void *context, uint32_t threads);
 
+// Processor time of the parallel stages, for benchmarks that show how the stages would
+// scale on idle processors: on a loaded machine wall times hide it. Off unless enabled;
+// when on, each thread's share of a stage is timed on its own clock (and each item of a
+// stage of few items, for the longest).
+struct StageTimes {
+  double parallel = 0;     // seconds inside parallel stages, all threads together
+  double two_threads = 0;  // the least those stages can take on two threads: per stage
+                           // the larger of half its time and its longest item
+                           // (stages of many small items: half their time)
+};
+void EnableStageTiming(bool on);
+StageTimes StageTimesSoFar();
+
 // The same for any callable taking the item number.
 template <typename F>
 void RunParallel(uint32_t count, F &&item, uint32_t threads = 0) {

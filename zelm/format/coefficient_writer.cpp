@@ -37,14 +37,21 @@ struct TransformWriter {
   const Pending &pending;
   const std::array<bool, 64> &negative;
   Coefficients &coded;
+  // by_width[w], bit k: pending[k] has bit width w. Sets of coefficients kept as masks
+  // spare a pass over all 64 per plane, which pricing a coding would repeat many times.
+  std::array<uint64_t, kMaxPlanes + 1> by_width{};
   uint32_t plane = 0;
-  uint64_t at_least = 0;  // bit k: pending[k] reaches this plane (fixed during a walk)
+  uint64_t reach = 0;     // bit k: pending[k] reaches the current plane
+  uint64_t sent = 0;      // bit k: sent in an earlier plane
+  uint64_t sending = 0;   // bit k: sent during this plane's walk
+  uint64_t at_least = 0;  // reach less sent: fixed during a walk
 
   void StartPlane(uint32_t b) {
     plane = b;
-    at_least = 0;
-    for (uint32_t k = 0; k < 64; ++k)
-      if (pending[k] >= (1u << b)) at_least |= uint64_t{1} << k;
+    reach |= by_width[b + 1];
+    sent |= sending;
+    sending = 0;
+    at_least = reach & ~sent;
   }
   bool Significant(const ListEntry &e) {
     const uint32_t span = kEntrySpan[static_cast<uint32_t>(e.mode)];
@@ -53,7 +60,7 @@ struct TransformWriter {
     return bit;
   }
   bool Defer(uint8_t k) {
-    const bool bit = pending[k] < (1u << plane);
+    const bool bit = ((at_least >> k) & 1) == 0;
     out.PutBit(bit);
     return bit;
   }
@@ -63,6 +70,7 @@ struct TransformWriter {
     if (plane) out.Put(m - low, plane);
     out.PutBit(negative[k]);
     coded[kScanOrder[k]] = negative[k] ? -static_cast<int32_t>(m) : static_cast<int32_t>(m);
+    sending |= uint64_t{1} << k;
     return true;
   }
 };
@@ -135,12 +143,12 @@ void WriteCoefficientList(Out &out, const Coefficients &coef, Coefficients &code
   CoefficientList list;
   list.StartTransform();
   TransformWriter<Out> writer{out, pending, negative, coded};
+  for (uint32_t k = 1; k < 64; ++k)
+    writer.by_width[std::min<uint32_t>(static_cast<uint32_t>(std::bit_width(pending[k])), kMaxPlanes)] |=
+        uint64_t{1} << k;
   for (uint32_t b = planes; b-- > 0;) {
     writer.StartPlane(b);
     list.Walk(writer);
-    // Sent values drop out of later planes' decisions.
-    for (uint32_t k = 1; k < 64; ++k)
-      if (coded[kScanOrder[k]] != 0) pending[k] = 0;
   }
 }
 

@@ -202,6 +202,32 @@ TEST(Workers, EveryItemRunsOnceWhateverTheThreadCount) {
   }
 }
 
+TEST(Workers, StageTimingBoundsTwoThreadsBetweenHalfAndAll) {
+  std::atomic<uint64_t> sink{0};
+  auto busy = [&](uint32_t k) {
+    uint64_t x = k + 1;
+    for (int i = 0; i < 200000; ++i) x = x * 6364136223846793005u + 1442695040888963407u;
+    sink.fetch_add(x);
+  };
+  const StageTimes off = StageTimesSoFar();
+  RunParallel(8, busy, 2);
+  EXPECT_EQ(StageTimesSoFar().parallel, off.parallel) << "timing is off unless enabled";
+  EnableStageTiming(true);
+  // A stage of many items and one whose single item is all of it.
+  const StageTimes before = StageTimesSoFar();
+  RunParallel(200, busy, 2);
+  const StageTimes many = StageTimesSoFar();
+  RunParallel(1, busy, 2);
+  const StageTimes one = StageTimesSoFar();
+  EnableStageTiming(false);
+  const double many_parallel = many.parallel - before.parallel, many_two = many.two_threads - before.two_threads;
+  EXPECT_GT(many_parallel, 0);
+  EXPECT_DOUBLE_EQ(many_two, many_parallel / 2);
+  const double one_parallel = one.parallel - many.parallel, one_two = one.two_threads - many.two_threads;
+  EXPECT_GT(one_parallel, 0);
+  EXPECT_NEAR(one_two, one_parallel, 0.02 * one_parallel) << "a lone item cannot be shared";
+}
+
 TEST(Workers, OutputDoesNotDependOnTheThreadCount) {
   std::vector<Frame> frames;
   for (uint32_t k = 0; k < 3; ++k) frames.push_back(NoiseFrame(100, 60, k));

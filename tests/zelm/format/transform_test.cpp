@@ -1,6 +1,7 @@
 // Dequantisation tables, the inverse transform and the coefficient and residue lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -150,6 +151,26 @@ TEST(CoefficientList, WrittenCoefficientsReadBackExactly) {
     // Values the plane order carries at once come through unchanged: the three first
     // coefficients are always among them.
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(coded[kScanOrder[k]], coef[kScanOrder[k]]);
+  }
+}
+
+TEST(CoefficientList, MagnitudesAtAndBeyondTheLargestPlaneReadBackClamped) {
+  // Fifteen planes at most: larger values go out clamped. Values the list reaches only
+  // after some planes keep what those planes can still carry, and the reader agrees.
+  for (const int32_t big : {40000, 32768, 32767, 16384, 16383}) {
+    Coefficients coef{};
+    coef[kScanOrder[1]] = big, coef[kScanOrder[3]] = -big, coef[kScanOrder[40]] = big / 3, coef[kScanOrder[63]] = 1;
+    BitWriter w;
+    Coefficients coded;
+    WriteCoefficients(w, coef, 3, coded);
+    BitReader in(w.bytes());
+    Coefficients read{};
+    ASSERT_EQ(ReadCoefficients(in, read), 3u);
+    EXPECT_EQ(read, coded) << big;
+    EXPECT_EQ(in.ConsumedBits(), w.bit_count()) << big;
+    EXPECT_EQ(coded[kScanOrder[1]], std::min(big, 32767)) << big;
+    EXPECT_EQ(coded[kScanOrder[3]], -std::min(big, 32767)) << big;
+    EXPECT_LE(coded[kScanOrder[40]], big / 3) << big;
   }
 }
 
