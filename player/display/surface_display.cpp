@@ -42,6 +42,12 @@ SurfaceDisplay::~SurfaceDisplay() {
 
 std::unique_ptr<Display> SurfaceDisplay::Create(SDL_Window *window, const DisplayRequest &request) {
   std::unique_ptr<SurfaceDisplay> display(new SurfaceDisplay(window, request));
+  // The surface is a plain framebuffer that the player's blitters fill. Left to itself,
+  // SDL puts an OpenGL texture behind it on X11, which adds an upload per frame and,
+  // without a graphics card, a software rasteriser's threads: several times the cost
+  // of handing the pixels to the X server through shared memory. A setting of the
+  // user's own (the environment variable) still wins.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   SDL_Surface *surface = SDL_GetWindowSurface(window);
   if (!surface) return nullptr;
   const DisplayRequest &r = request;
