@@ -39,7 +39,8 @@ uint32_t FrameRoom(uint32_t bytes_per_second, uint32_t frame_bytes, uint64_t fra
 
 }  // namespace
 
-std::unique_ptr<ZelmSound> ZelmSound::Open(const MovieFile &file, uint32_t track_bits, uint64_t frame_num,
+std::unique_ptr<ZelmSound> ZelmSound::Open(const MovieFile &file, vexor::SoundBackEnd *back_end,
+                                           uint32_t track_bits, uint64_t frame_num,
                                            uint64_t frame_den, uint64_t speed_num, uint64_t speed_den) {
   if (speed_num == 0 || speed_den == 0 || frame_den == 0) return nullptr;
   std::unique_ptr<ZelmSound> s(new ZelmSound());
@@ -54,7 +55,7 @@ std::unique_ptr<ZelmSound> ZelmSound::Open(const MovieFile &file, uint32_t track
   if (!s->reader_) return nullptr;
   CVSetVideo(s->reader_, 0);
   // The player's sound output when it has one, else a clock of this movie's own.
-  s->back_end_ = vexor::DefaultSoundBackEnd();
+  s->back_end_ = back_end ? back_end : vexor::DefaultSoundBackEnd();
   if (!s->back_end_) {
     s->own_back_end_ = vexor::MakeClockSoundBackEnd();
     s->back_end_ = s->own_back_end_.get();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "player/display/screen_colors.h"
+#include "player/player_texts.h"
 
 namespace orv::player {
 namespace {
@@ -168,8 +169,11 @@ void SurfaceDisplay::Show() {
 
 std::string SurfaceDisplay::Description() const {
   std::string text = DisplayTypeName(type_);
-  if (blitter_) text += " with accelerated blitting (" + blitter_->Description() + ")";
-  if (direct_rows_) text += " with accelerated blitting (32-bit 1x)";
+  auto accelerated = [&text](const std::string &blitter) {
+    text += std::string(display_text::kAcceleratedOpen) + blitter + std::string(display_text::kAcceleratedClose);
+  };
+  if (blitter_) accelerated(blitter_->Description());
+  if (direct_rows_) accelerated(std::string(display_text::kDepth32) + " " + display_text::kMode1x);
   return text;
 }
 

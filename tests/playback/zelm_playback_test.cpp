@@ -184,7 +184,7 @@ SourceRun RunSource(platform::ManualClock &clock, const std::string &path, Setti
     if (settings.direct_sound) devices.Tick();
   };
   auto window = PlayerWindow::Create(settings);
-  std::unique_ptr<MovieSource> movie = OpenMovieSource({MovieName::Kind::kFile, path, 0}, settings);
+  std::unique_ptr<MovieSource> movie = OpenMovieSource({MovieName::Kind::kFile, path, 0}, settings, output.back_end());
   EXPECT_TRUE(movie);
   if (!window || !movie) return run;
   window->Present({movie->width(), movie->height()});
@@ -267,7 +267,7 @@ TEST_F(ZelmPlayback, AlphaMovieShowsOverBlack) {
   Settings settings;
   auto window = PlayerWindow::Create(settings);
   ASSERT_TRUE(window);
-  std::unique_ptr<MovieSource> movie = OpenMovieSource({MovieName::Kind::kFile, path, 0}, settings);
+  std::unique_ptr<MovieSource> movie = OpenMovieSource({MovieName::Kind::kFile, path, 0}, settings, nullptr);
   ASSERT_TRUE(movie);
   DisplayRequest request;
   request.true_colour = true;
