@@ -164,9 +164,17 @@ bool PlaneBundles::ReadColours(BitReader &in, uint32_t n) {
     const bool sign_magnitude = sign_magnitude_;
     uint32_t high = last_high_nibble_;
     uint8_t *out = colours.data;
+    const TreeLookup &low_lookup = kTreeLookups[low_map.tree];
     for (uint32_t i = 0; i < n; ++i) {
-      high = DecodeSymbol(local.bits, high_maps[high]);
-      const uint32_t low = DecodeSymbol(local.bits, low_map);
+      // Both codes of a colour come from one look at the next bits.
+      constexpr uint32_t kCodeMask = (1u << kTreeLookupBits) - 1;
+      const uint32_t next = local.bits.Peek(2 * kTreeLookupBits);
+      const SymbolMap &high_map = high_maps[high];
+      const TreeEntry h = kTreeLookups[high_map.tree][next & kCodeMask];
+      const TreeEntry l = low_lookup[(next >> h.length) & kCodeMask];
+      local.bits.Skip(h.length + l.length);
+      high = high_map.values[h.position];
+      const uint32_t low = low_map.values[l.position];
       const auto c = static_cast<uint8_t>(high << 4 | low);
       out[i] = sign_magnitude ? SignMagnitudeColour(c) : c;
     }
