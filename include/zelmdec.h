@@ -19,7 +19,9 @@
  * A frame is coded against the one before: decode every frame, skip only the copy of
  * a late one. Sound played ahead of the picture comes best from a second reader with
  * CVSetVideo(r, 0); its CVTrackDecode destination holds the track's largest decoded
- * frame (the file's track table). examples/play_zelm.c is a whole SDL program.
+ * frame (the file's track table), or CVTrackDecodeBounded takes a buffer of the
+ * caller's size and says when a frame's sound would not fit. examples/play_zelm.c is
+ * a whole SDL program.
  *
  * Lifetime and threads: a reader owns its buffers and, when opened by name, its file
  * until CVClose (a descriptor passed in stays the caller's, open until then); a track
@@ -71,6 +73,12 @@ ORV_API uint32_t CVTrackFormat(CVReader *r, uint32_t track) ORV_NOEXCEPT;
 ORV_API uint32_t CVTrackId(CVReader *r, uint32_t track) ORV_NOEXCEPT;
 ORV_API CVTrack *CVTrackOpen(CVReader *r, uint32_t track) ORV_NOEXCEPT;
 ORV_API uint32_t CVTrackDecode(CVTrack *t, void *dst) ORV_NOEXCEPT;
+/* CVTrackDecode into a buffer of dst_size bytes: the current frame's sound when it
+ * fits (its byte count; 0 for a frame without sound). *needed (when not null) is set
+ * to the bytes the frame's sound takes; when that is more than dst_size nothing is
+ * decoded or written and 0 is returned, so the same frame may be decoded into a
+ * larger buffer, or passed over. */
+ORV_API uint32_t CVTrackDecodeBounded(CVTrack *t, void *dst, uint32_t dst_size, uint32_t *needed) ORV_NOEXCEPT;
 ORV_API void CVTrackClose(CVTrack *t) ORV_NOEXCEPT;
 ORV_API void CVClose(CVReader *r) ORV_NOEXCEPT;
 

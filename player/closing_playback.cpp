@@ -25,10 +25,11 @@ Settings ClosingSettings(const Settings &list) {
 ClosingPlayback::ClosingPlayback(const ClosingMovie &closing, const Settings &list_settings, PlayerWindow &window)
     : closing_(closing), settings_(ClosingSettings(list_settings)), window_(window) {}
 
-void ClosingPlayback::Play(std::unique_ptr<Display> &display, const PlaybackObserver &observer, int &sleep_balance) {
+void ClosingPlayback::Play(std::unique_ptr<Display> &display, const PlaybackObserver &observer, int &sleep_balance,
+                           vexor::SoundBackEnd *sound) {
   // The buffer is cleared once here and kept by the display setup.
   if (display) display->Clear(0);
-  std::unique_ptr<MovieSource> movie = OpenMovieImage(closing_.image, settings_);
+  std::unique_ptr<MovieSource> movie = OpenMovieImage(closing_.image, settings_, sound);
   if (!movie) {
     ShowError(kOpenErrorPrefix, kClosingMovieName, kOpenErrorSuffix);
     return;

@@ -23,8 +23,10 @@ class ClosingPlayback {
  public:
   ClosingPlayback(const ClosingMovie &closing, const Settings &list_settings, PlayerWindow &window);
 
-  // Plays it in `display` (kept when it fits, made otherwise).
-  void Play(std::unique_ptr<Display> &display, const PlaybackObserver &observer, int &sleep_balance);
+  // Plays it in `display` (kept when it fits, made otherwise), its sound through
+  // `sound` (see OpenMovieSource).
+  void Play(std::unique_ptr<Display> &display, const PlaybackObserver &observer, int &sleep_balance,
+            vexor::SoundBackEnd *sound);
 
  private:
   // A click (which opens the web page) or the display time over.

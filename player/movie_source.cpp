@@ -11,14 +11,16 @@ bool IsCompressedVideo(const MovieName &name) {
   return magic && IsZelmMagic(*magic);
 }
 
-std::unique_ptr<MovieSource> OpenMovieSource(const MovieName &name, const Settings &settings) {
+std::unique_ptr<MovieSource> OpenMovieSource(const MovieName &name, const Settings &settings,
+                                             vexor::SoundBackEnd *sound) {
   const MovieFile file = MovieFile::Of(name);
-  if (IsCompressedVideo(name)) return OpenZelmMovie(file, settings);
-  return OpenVexMovie(file, settings);
+  if (IsCompressedVideo(name)) return OpenZelmMovie(file, settings, sound);
+  return OpenVexMovie(file, settings, sound);
 }
 
-std::unique_ptr<MovieSource> OpenMovieImage(std::span<const uint8_t> image, const Settings &settings) {
-  return OpenVexImage(image, settings);
+std::unique_ptr<MovieSource> OpenMovieImage(std::span<const uint8_t> image, const Settings &settings,
+                                            vexor::SoundBackEnd *sound) {
+  return OpenVexImage(image, settings, sound);
 }
 
 std::string DisplayName(const MovieName &name) {

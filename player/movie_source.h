@@ -13,6 +13,7 @@
 #include "player/file_list.h"
 #include "player/settings.h"
 #include "player/summary.h"
+#include "vex/decoder/sound_backend.h"
 
 namespace orv::player {
 
@@ -55,10 +56,14 @@ class MovieSource {
 bool IsCompressedVideo(const MovieName &name);
 
 // Opens a movie of the list with the settings' open flags, rate and buffering; null
-// when it cannot be opened.
-std::unique_ptr<MovieSource> OpenMovieSource(const MovieName &name, const Settings &settings);
+// when it cannot be opened. Its sound plays through `sound`, which outlives the movie
+// (null: the program's default back end when one is set, else a clock of the movie's
+// own).
+std::unique_ptr<MovieSource> OpenMovieSource(const MovieName &name, const Settings &settings,
+                                             vexor::SoundBackEnd *sound);
 // A whole movie file held in memory, which must outlive the movie.
-std::unique_ptr<MovieSource> OpenMovieImage(std::span<const uint8_t> image, const Settings &settings);
+std::unique_ptr<MovieSource> OpenMovieImage(std::span<const uint8_t> image, const Settings &settings,
+                                            vexor::SoundBackEnd *sound);
 
 // The name the error box shows for a movie.
 std::string DisplayName(const MovieName &name);

@@ -38,7 +38,7 @@ void Playback::Run() {
     }
   } while (!stop && movies_.size() > 1 && CountDownLoop(loops_left_));
   if (closing_ && movie_opened_ && !display_failed_ && !terminated_)
-    ClosingPlayback(*closing_, settings_, window_).Play(display_, observer_, sleep_balance_);
+    ClosingPlayback(*closing_, settings_, window_).Play(display_, observer_, sleep_balance_, sound_->back_end());
   display_.reset();
   window_.LeaveDisplayMode();
   sound_.reset();
@@ -47,7 +47,7 @@ void Playback::Run() {
 }
 
 bool Playback::PlayMovie(const MovieName &name, MovieEnd &end) {
-  std::unique_ptr<MovieSource> movie = OpenMovieSource(name, settings_);
+  std::unique_ptr<MovieSource> movie = OpenMovieSource(name, settings_, sound_->back_end());
   if (!movie) {
     ShowError(kOpenErrorPrefix, DisplayName(name), kOpenErrorSuffix);
     // A damaged compressed-video movie is passed over; the list goes on.

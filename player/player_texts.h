@@ -36,6 +36,58 @@ inline constexpr std::string_view kGraphicsBufferError = "Error opening graphics
 inline constexpr const char *kSummaryTitle = "Vexor Summary";
 inline constexpr std::string_view kAsFastAsPossibleText = "As fast as possible.";
 
+// The summary's lines, in order: each label is followed by its figure. The breaks
+// between the lines are part of the text as the summary has always shown it.
+namespace summary_text {
+inline constexpr std::string_view kFrameRate = "  Frame rate: ";
+inline constexpr std::string_view kFrameRateObtained = "\r\n  Frame rate obtained: ";
+inline constexpr std::string_view kFramesPlayed = "\r\n  Total frames played: ";
+inline constexpr std::string_view kFramesSkipped = "\r\n  Skipped frames: ";
+inline constexpr std::string_view kSoundSkips = "\r\n  Sound skips: ";
+inline constexpr std::string_view kPlaybackTime = "\r\n  Total playback time: ";
+inline constexpr std::string_view kOpenTime = "\r\n  Total open time: ";
+inline constexpr std::string_view kAverageFrameSize = "\r\n\r\n  Average frame size: ";
+inline constexpr std::string_view kHighestRate = "\r\n  Highest one second data rate: ";
+inline constexpr std::string_view kHighestRateFrame = "\r\n  Highest one second data rate start frame: ";
+inline constexpr std::string_view kDeviceSpeed = "\r\n  Speed of playback device: ";
+inline constexpr std::string_view kMemoryUsed = "\r\n  Memory used for playback: ";
+inline constexpr std::string_view kExtraBuffer = "\r\n  Total extra buffering memory: ";
+inline constexpr std::string_view kExtraBufferUsed = "\r\n  Highest extra buffering memory used: ";
+inline constexpr std::string_view kVideoShare = "\r\n\n  Percentage spent decompressing video: ";
+inline constexpr std::string_view kAudioShare = "\r\n  Percentage spent decompressing audio: ";
+inline constexpr std::string_view kBlitShare = "\r\n  Percentage spent blitting: ";
+inline constexpr std::string_view kReadShare = "\r\n  Percentage spent reading: ";
+inline constexpr std::string_view kBackgroundReadShare = "\r\n  Percentage spent background reading: ";
+inline constexpr std::string_view kSlowestFrame = " (when idle)\r\n\n  Slowest frame: ";
+inline constexpr std::string_view kSecondSlowestFrame = "\r\n  Second slowest frame: ";
+inline constexpr std::string_view kSlowFrameRate = "  Frame rate: ";  // after each slowest frame
+inline constexpr std::string_view kScreenColors = "\r\n\r\n  Screen colors: ";
+inline constexpr std::string_view kDisplayBlitter = "\r\n  Display blitter: ";
+}  // namespace summary_text
+
+// The display types' names, as the summary's "Display blitter" line starts.
+namespace display_text {
+inline constexpr const char *kAutomatic = "Automatic";
+inline constexpr const char *kFullScreen320x240 = "Full screen 320x240";
+inline constexpr const char *kFullScreen320x200 = "Full screen 320x200";
+inline constexpr const char *kFullScreenDirect = "Full screen 320x200 direct";
+inline constexpr const char *kStandardDibs = "Standard Windows DIBs";
+inline constexpr const char *kDibSection = "DIBSection";
+// What follows the name when the player's own blitters write the window: " with
+// accelerated blitting (32-bit 1x)", the depth, the mode and, for the doubling
+// blitters' SIMD versions, " using MMX".
+inline constexpr std::string_view kAcceleratedOpen = " with accelerated blitting (";
+inline constexpr std::string_view kAcceleratedClose = ")";
+inline constexpr const char *kDepth8 = "8-bit";
+inline constexpr const char *kDepth16 = "16-bit";
+inline constexpr const char *kDepth32 = "32-bit";
+inline constexpr const char *kMode1x = "1x";
+inline constexpr const char *kMode2x = "2x";
+inline constexpr const char *kMode2xInterlaced = "2x Interlaced";
+inline constexpr const char *kMode2xSmoothing = "2x Smoothing";
+inline constexpr std::string_view kUsingSimd = " using MMX";
+}  // namespace display_text
+
 // The movie name extension added to names without one.
 inline constexpr std::string_view kDefaultExtension = ".Vxr";
 

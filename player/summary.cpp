@@ -1,6 +1,7 @@
 #include "player/summary.h"
 
 #include "orvutil.h"
+#include "platform/ticks.h"
 
 namespace orv::player {
 namespace {
@@ -19,35 +20,37 @@ std::string Decimal(uint64_t a, uint64_t b) {
 }
 
 std::string SummaryText(const SummaryFigures &f) {
+  namespace text = summary_text;
   const VexSummary &s = f.summary;
-  std::string t = "  Frame rate: ";
-  t += s.FrameTime == 0 ? std::string(kAsFastAsPossibleText) : Decimal(100000, s.FrameTime);
-  t += "\r\n  Frame rate obtained: " + Decimal(uint64_t{s.FramesPlayed} * 1000, s.TotalTime);
-  t += "\r\n  Total frames played: " + std::to_string(s.FramesPlayed);
-  t += "\r\n  Skipped frames: " + std::to_string(s.FramesSkipped);
-  t += "\r\n  Sound skips: " + std::to_string(s.SoundSkips);
-  t += "\r\n  Total playback time: " + Time(s.TotalTime);
-  t += "\r\n  Total open time: " + Time(s.OpenTime);
-  t += "\r\n\r\n  Average frame size: " + std::to_string(s.AverageFrameSize);
-  t += "\r\n  Highest one second data rate: " + std::to_string(f.highest_rate);
-  t += "\r\n  Highest one second data rate start frame: " + std::to_string(f.highest_rate_frame);
-  t += "\r\n  Speed of playback device: " + std::to_string(s.DeviceSpeed);
-  t += "\r\n  Memory used for playback: " + std::to_string(s.MemoryUsed);
-  t += "\r\n  Total extra buffering memory: " + std::to_string(s.ExtraBuffer);
-  t += "\r\n  Highest extra buffering memory used: " + std::to_string(s.HighestExtraBufferUsed);
-  t += "\r\n\n  Percentage spent decompressing video: " + Decimal(uint64_t{s.VideoTime} * 100, s.TotalTime);
-  t += "\r\n  Percentage spent decompressing audio: " + Decimal(uint64_t{s.AudioTime} * 100, s.TotalTime);
-  t += "\r\n  Percentage spent blitting: " + Decimal(uint64_t{s.BlitTime} * 100, s.TotalTime);
-  t += "\r\n  Percentage spent reading: " + Decimal(uint64_t{s.ReadTime} * 100, s.TotalTime);
-  t += "\r\n  Percentage spent background reading: " + Decimal(uint64_t{s.BackgroundReadTime} * 100, s.TotalTime);
-  t += " (when idle)\r\n\n  Slowest frame: " + std::to_string(s.SlowestFrame);
-  t += "  Frame rate: " + Decimal(1000, s.SlowestFrameTime);
+  auto share = [&s](uint32_t millis) { return Decimal(uint64_t{millis} * 100, s.TotalTime); };
+  std::string t(text::kFrameRate);
+  t += s.FrameTime == 0 ? std::string(kAsFastAsPossibleText) : Decimal(platform::kTicksPerSecond, s.FrameTime);
+  t += std::string(text::kFrameRateObtained) + Decimal(uint64_t{s.FramesPlayed} * 1000, s.TotalTime);
+  t += std::string(text::kFramesPlayed) + std::to_string(s.FramesPlayed);
+  t += std::string(text::kFramesSkipped) + std::to_string(s.FramesSkipped);
+  t += std::string(text::kSoundSkips) + std::to_string(s.SoundSkips);
+  t += std::string(text::kPlaybackTime) + Time(s.TotalTime);
+  t += std::string(text::kOpenTime) + Time(s.OpenTime);
+  t += std::string(text::kAverageFrameSize) + std::to_string(s.AverageFrameSize);
+  t += std::string(text::kHighestRate) + std::to_string(f.highest_rate);
+  t += std::string(text::kHighestRateFrame) + std::to_string(f.highest_rate_frame);
+  t += std::string(text::kDeviceSpeed) + std::to_string(s.DeviceSpeed);
+  t += std::string(text::kMemoryUsed) + std::to_string(s.MemoryUsed);
+  t += std::string(text::kExtraBuffer) + std::to_string(s.ExtraBuffer);
+  t += std::string(text::kExtraBufferUsed) + std::to_string(s.HighestExtraBufferUsed);
+  t += std::string(text::kVideoShare) + share(s.VideoTime);
+  t += std::string(text::kAudioShare) + share(s.AudioTime);
+  t += std::string(text::kBlitShare) + share(s.BlitTime);
+  t += std::string(text::kReadShare) + share(s.ReadTime);
+  t += std::string(text::kBackgroundReadShare) + share(s.BackgroundReadTime);
+  t += std::string(text::kSlowestFrame) + std::to_string(s.SlowestFrame);
+  t += std::string(text::kSlowFrameRate) + Decimal(1000, s.SlowestFrameTime);
   if (s.FramesPlayed > 1) {
-    t += "\r\n  Second slowest frame: " + std::to_string(s.SecondSlowestFrame);
-    t += "  Frame rate: " + Decimal(1000, s.SecondSlowestFrameTime);
+    t += std::string(text::kSecondSlowestFrame) + std::to_string(s.SecondSlowestFrame);
+    t += std::string(text::kSlowFrameRate) + Decimal(1000, s.SecondSlowestFrameTime);
   }
-  t += "\r\n\r\n  Screen colors: " + std::to_string(f.screen_colors);
-  t += "\r\n  Display blitter: " + f.display_blitter;
+  t += std::string(text::kScreenColors) + std::to_string(f.screen_colors);
+  t += std::string(text::kDisplayBlitter) + f.display_blitter;
   return t;
 }
 

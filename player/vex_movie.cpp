@@ -1,5 +1,8 @@
 #include "player/vex_movie.h"
 
+#include <cstdint>
+
+#include "vex/decoder/state.h"
 #include "vexor.h"
 
 namespace orv::player {
@@ -50,27 +53,38 @@ void PrepareOpen(const Settings &settings) {
   VexSetFrameRate(settings.frame_rate);
 }
 
+// VexOpen with the movie's own sound back end.
+Vex *Open(const char *name, uint32_t flags, int32_t extra_buffer, vexor::SoundBackEnd *sound) {
+  try {
+    return vexor::OpenMovie(name, flags, extra_buffer, SIZE_MAX, sound);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 }  // namespace
 
-std::unique_ptr<MovieSource> OpenVexMovie(const MovieFile &file, const Settings &settings) {
+std::unique_ptr<MovieSource> OpenVexMovie(const MovieFile &file, const Settings &settings,
+                                          vexor::SoundBackEnd *sound) {
   PrepareOpen(settings);
   if (file.whole_file) {
-    Vex *vex = VexOpen(file.path.c_str(), settings.open_flags, settings.extra_buffer);
+    Vex *vex = Open(file.path.c_str(), settings.open_flags, settings.extra_buffer, sound);
     return vex ? std::make_unique<VexMovie>(vex, Descriptor()) : nullptr;
   }
   // A movie inside a file: the decoder reads from a descriptor standing at the movie.
   Descriptor fd(file.OpenAtMovie());
   if (fd.get() < 0) return nullptr;
-  Vex *vex = VexOpen(reinterpret_cast<const char *>(static_cast<intptr_t>(fd.get())),
-                     settings.open_flags | VEX_OPEN_FILE_HANDLE, settings.extra_buffer);
+  Vex *vex = Open(reinterpret_cast<const char *>(static_cast<intptr_t>(fd.get())),
+                  settings.open_flags | VEX_OPEN_FILE_HANDLE, settings.extra_buffer, sound);
   return vex ? std::make_unique<VexMovie>(vex, std::move(fd)) : nullptr;
 }
 
-std::unique_ptr<MovieSource> OpenVexImage(std::span<const uint8_t> image, const Settings &settings) {
+std::unique_ptr<MovieSource> OpenVexImage(std::span<const uint8_t> image, const Settings &settings,
+                                          vexor::SoundBackEnd *sound) {
   if (image.empty()) return nullptr;
   PrepareOpen(settings);
-  Vex *vex = VexOpen(reinterpret_cast<const char *>(image.data()), settings.open_flags | VEX_OPEN_MEMORY,
-                     settings.extra_buffer);
+  Vex *vex = Open(reinterpret_cast<const char *>(image.data()), settings.open_flags | VEX_OPEN_MEMORY,
+                  settings.extra_buffer, sound);
   return vex ? std::make_unique<VexMovie>(vex, Descriptor()) : nullptr;
 }
 

@@ -10,7 +10,9 @@
 
 namespace orv::player {
 
-std::unique_ptr<MovieSource> OpenVexMovie(const MovieFile &file, const Settings &settings);
-std::unique_ptr<MovieSource> OpenVexImage(std::span<const uint8_t> image, const Settings &settings);
+std::unique_ptr<MovieSource> OpenVexMovie(const MovieFile &file, const Settings &settings,
+                                          vexor::SoundBackEnd *sound);
+std::unique_ptr<MovieSource> OpenVexImage(std::span<const uint8_t> image, const Settings &settings,
+                                          vexor::SoundBackEnd *sound);
 
 }  // namespace orv::player

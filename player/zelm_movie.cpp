@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/clock.h"
+#include "platform/ticks.h"
 #include "player/zelm_sound.h"
 #include "zelm/format/container.h"
 #include "zelmdec.h"
@@ -16,8 +17,8 @@ namespace pf = orv::platform;
 constexpr uint32_t kCopy32 = 3;
 constexpr uint32_t kCopy32Alpha = 5;
 constexpr uint64_t kNanosPerSecond = 1'000'000'000;
-constexpr uint64_t kNanosPerTick = 10'000;     // frame times count 10 microseconds
-constexpr uint64_t kTicksPerSecond = 100'000;
+constexpr uint64_t kTicksPerSecond = pf::kTicksPerSecond;
+constexpr uint64_t kNanosPerTick = kNanosPerSecond / kTicksPerSecond;
 
 uint32_t Millis(uint64_t nanos) { return static_cast<uint32_t>(std::min<uint64_t>(nanos / 1'000'000, 0xFFFFFFFFu)); }
 
@@ -56,7 +57,7 @@ class ZelmMovie final : public MovieSource {
     CVClose(reader_);
   }
 
-  void OpenSound(const MovieFile &file, const Settings &settings) {
+  void OpenSound(const MovieFile &file, const Settings &settings, vexor::SoundBackEnd *back_end) {
     const FramePeriod file_period = PeriodOf(*reader_, Settings{});
     if (period_.num == 0) return;  // as fast as possible: no sound to keep to
     const uint32_t tracks = (settings.open_flags >> open_flag::kFirstTrackBit) & open_flag::kTrackMask;
@@ -69,7 +70,7 @@ class ZelmMovie final : public MovieSource {
       n >>= 1;
       d >>= 1;
     }
-    sound_ = ZelmSound::Open(file, tracks, file_period.num, file_period.den, static_cast<uint64_t>(n),
+    sound_ = ZelmSound::Open(file, back_end, tracks, file_period.num, file_period.den, static_cast<uint64_t>(n),
                              static_cast<uint64_t>(d));
   }
 
@@ -263,7 +264,8 @@ bool IsZelmMagic(const std::array<char, 4> &magic) {
   return false;
 }
 
-std::unique_ptr<MovieSource> OpenZelmMovie(const MovieFile &file, const Settings &settings) {
+std::unique_ptr<MovieSource> OpenZelmMovie(const MovieFile &file, const Settings &settings,
+                                           vexor::SoundBackEnd *sound) {
   const uint64_t start = pf::MonotonicNanos();
   CVReader *reader = nullptr;
   Descriptor fd;
@@ -277,7 +279,7 @@ std::unique_ptr<MovieSource> OpenZelmMovie(const MovieFile &file, const Settings
   }
   if (!reader) return nullptr;
   auto movie = std::make_unique<ZelmMovie>(reader, std::move(fd), settings, pf::MonotonicNanos() - start);
-  movie->OpenSound(file, settings);
+  movie->OpenSound(file, settings, sound);
   return movie;
 }
 

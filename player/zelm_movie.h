@@ -16,8 +16,10 @@ namespace orv::player {
 // Whether these first bytes start a compressed-video movie.
 bool IsZelmMagic(const std::array<char, 4> &magic);
 
-// Null when the movie cannot be opened.
-std::unique_ptr<MovieSource> OpenZelmMovie(const MovieFile &file, const Settings &settings);
+// Null when the movie cannot be opened. The sound plays through `sound` (see
+// OpenMovieSource).
+std::unique_ptr<MovieSource> OpenZelmMovie(const MovieFile &file, const Settings &settings,
+                                           vexor::SoundBackEnd *sound);
 
 // Alpha over black: every colour scaled by the pixel's fourth byte, which becomes 0.
 void BlendOverBlack(uint32_t *pixels, size_t count);

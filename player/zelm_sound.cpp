@@ -1,8 +1,5 @@
 #include "player/zelm_sound.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -21,36 +18,29 @@ constexpr uint32_t kAheadMillis = 1000;
 constexpr uint32_t kRingStep = 4096;
 // A frame's sound beyond this many seconds of the track is damage, not sound.
 constexpr uint32_t kMaxFrameSeconds = 4;
+// The sound a movie's first frame may carry ahead of the picture, at most.
+constexpr uint32_t kLeadMillis = 1000;
 // Frames whose sound is decoded ahead of the picture, at most (frames without sound
 // fill no ring).
 constexpr uint64_t kMaxFramesAhead = 512;
 constexpr uint64_t kNanosPerSecond = 1'000'000'000;
 
-uint32_t FrameBytes(uint32_t format) {
-  return (format & zelm::kTrackStereo ? 2u : 1u) * (format & zelm::kTrack16Bit ? 2u : 1u);
-}
-
-// The largest decoded sound of a frame of track k, as the file's track table says;
-// the reader's track decoder writes at most this (rounded up to 4, halved for 8-bit
-// sound) per frame.
-std::optional<uint32_t> LargestFrameSound(const MovieFile &file, uint32_t k, uint32_t format) {
-  const Descriptor fd(open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return std::nullopt;
-  uint8_t word[4];
-  const off_t at = static_cast<off_t>(file.offset + zelm::kTrackTableOffset + 4ull * k);
-  if (pread(fd.get(), word, sizeof word, at) != static_cast<ssize_t>(sizeof word)) return std::nullopt;
-  const uint64_t largest = uint64_t{word[0]} | uint64_t{word[1]} << 8 | uint64_t{word[2]} << 16 |
-                           uint64_t{word[3]} << 24;
-  const uint64_t rounded = (largest + 3) & ~uint64_t{3};
-  const uint64_t bytes = format & zelm::kTrack16Bit ? rounded : rounded / 2;
-  const uint64_t limit = uint64_t{kMaxFrameSeconds} * (format & zelm::kTrackRateMask) * FrameBytes(format);
-  if (bytes > limit) return std::nullopt;
-  return static_cast<uint32_t>(bytes);
+// The room for one frame's decoded sound: the lead a movie's first frame carries
+// plus two frame times, at most kMaxFrameSeconds. A frame whose sound would not fit is
+// damage and is passed over.
+uint32_t FrameRoom(uint32_t bytes_per_second, uint32_t frame_bytes, uint64_t frame_num, uint64_t frame_den) {
+  const unsigned __int128 frame_time = static_cast<unsigned __int128>(bytes_per_second) * frame_num / frame_den;
+  const unsigned __int128 lead = uint64_t{bytes_per_second} * kLeadMillis / 1000;
+  const unsigned __int128 wanted = lead + 2 * frame_time / kNanosPerSecond;
+  const unsigned __int128 limit = uint64_t{bytes_per_second} * kMaxFrameSeconds;
+  const auto room = static_cast<uint32_t>(std::min(wanted, limit));
+  return std::max(room - room % frame_bytes, frame_bytes);
 }
 
 }  // namespace
 
-std::unique_ptr<ZelmSound> ZelmSound::Open(const MovieFile &file, uint32_t track_bits, uint64_t frame_num,
+std::unique_ptr<ZelmSound> ZelmSound::Open(const MovieFile &file, vexor::SoundBackEnd *back_end,
+                                           uint32_t track_bits, uint64_t frame_num,
                                            uint64_t frame_den, uint64_t speed_num, uint64_t speed_den) {
   if (speed_num == 0 || speed_den == 0 || frame_den == 0) return nullptr;
   std::unique_ptr<ZelmSound> s(new ZelmSound());
@@ -65,7 +55,7 @@ std::unique_ptr<ZelmSound> ZelmSound::Open(const MovieFile &file, uint32_t track
   if (!s->reader_) return nullptr;
   CVSetVideo(s->reader_, 0);
   // The player's sound output when it has one, else a clock of this movie's own.
-  s->back_end_ = vexor::DefaultSoundBackEnd();
+  s->back_end_ = back_end ? back_end : vexor::DefaultSoundBackEnd();
   if (!s->back_end_) {
     s->own_back_end_ = vexor::MakeClockSoundBackEnd();
     s->back_end_ = s->own_back_end_.get();
@@ -76,9 +66,8 @@ std::unique_ptr<ZelmSound> ZelmSound::Open(const MovieFile &file, uint32_t track
     const uint32_t format = CVTrackFormat(s->reader_, k);
     const uint32_t rate = format & zelm::kTrackRateMask;
     const uint64_t playback_rate = uint64_t{rate} * speed_num / speed_den;
-    const auto largest = LargestFrameSound(file, k, format);
     if (!(format & zelm::kTrackTransform) || rate < kMinRate || playback_rate < kMinRate ||
-        playback_rate > kMaxRate || !largest)
+        playback_rate > kMaxRate)
       continue;
     auto t = std::make_unique<Track>();
     t->decoder = CVTrackOpen(s->reader_, k);
@@ -90,7 +79,7 @@ std::unique_ptr<ZelmSound> ZelmSound::Open(const MovieFile &file, uint32_t track
     o.silence = o.bits == 16 ? 0 : 0x80;
     o.bytes_per_second = rate * o.frame_bytes();
     o.playback_rate = static_cast<uint32_t>(playback_rate);
-    t->frame.resize(std::max<uint32_t>(*largest, 4));
+    t->frame.resize(FrameRoom(o.bytes_per_second, o.frame_bytes(), frame_num, frame_den));
     const uint64_t ahead = uint64_t{o.bytes_per_second} * kAheadMillis / 1000;
     const uint64_t ring = (ahead + 2ull * t->frame.size() + kRingStep - 1) / kRingStep * kRingStep;
     t->ring.assign(static_cast<size_t>(ring), o.silence);
@@ -147,8 +136,9 @@ bool ZelmSound::DecodeOneFrame() {
     }
   }
   for (auto &t : tracks_) {
-    uint32_t n = t->decoder ? CVTrackDecode(t->decoder, t->frame.data()) : 0;
-    n = std::min(n, static_cast<uint32_t>(t->frame.size()));
+    uint32_t n = t->decoder ? CVTrackDecodeBounded(t->decoder, t->frame.data(),
+                                                   static_cast<uint32_t>(t->frame.size()), nullptr)
+                            : 0;
     n -= n % t->out.frame_bytes();
     Write(*t, t->frame.data(), n);
   }

@@ -1,6 +1,6 @@
 // The sound of a compressed-video movie: a second reader of the same file, with its
 // pictures off, decodes the chosen transform-audio tracks ahead of the picture into
-// rings that the installed sound back end plays. The first chosen track is the clock:
+// rings that the movie's sound back end plays. The first chosen track is the clock:
 // frame k of a play is due once the device has played k frame times of that play's
 // sound. (Frames carry their sound in whole coded audio frames, so a frame's own
 // packet says little about when it is due; the frame time never drifts.)
@@ -20,11 +20,13 @@ namespace orv::player {
 
 class ZelmSound {
  public:
-  // The tracks whose index has its bit set in track_bits (bit k: track k); a frame of
+  // The tracks whose index has its bit set in track_bits (bit k: track k), played
+  // through back_end (null: the program's default, else a clock of its own); a frame of
   // the file lasts frame_num / frame_den nanoseconds; speed_num / speed_den scales the
   // device rate when the player's frame rate replaces the file's. Null when no chosen
   // track can play.
-  static std::unique_ptr<ZelmSound> Open(const MovieFile &file, uint32_t track_bits, uint64_t frame_num,
+  static std::unique_ptr<ZelmSound> Open(const MovieFile &file, vexor::SoundBackEnd *back_end,
+                                         uint32_t track_bits, uint64_t frame_num,
                                          uint64_t frame_den, uint64_t speed_num, uint64_t speed_den);
   ~ZelmSound();
   ZelmSound(const ZelmSound &) = delete;

@@ -45,7 +45,7 @@ void PlayFrames(benchmark::State &state, DisplayType type, bool decode) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   Settings settings;
   auto window = PlayerWindow::Create(settings);
-  std::unique_ptr<MovieSource> movie = OpenMovieSource({MovieName::Kind::kFile, MoviePath(), 0}, settings);
+  std::unique_ptr<MovieSource> movie = OpenMovieSource({MovieName::Kind::kFile, MoviePath(), 0}, settings, nullptr);
   if (!window || !movie) {
     state.SkipWithError("no window or movie");
     return;

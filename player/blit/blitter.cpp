@@ -6,26 +6,29 @@
 
 #include "player/blit/rows.h"
 #include "player/blit/tables.h"
+#include "player/player_texts.h"
 
 namespace orv::blit {
 namespace {
 
+namespace display_text = orv::player::display_text;
+
 const char *ModeText(Mode mode) {
   switch (mode) {
-    case Mode::k1x: return "1x";
-    case Mode::k2x: return "2x";
-    case Mode::k2xInterlaced: return "2x Interlaced";
-    case Mode::k2xSmoothing: return "2x Smoothing";
+    case Mode::k1x: return display_text::kMode1x;
+    case Mode::k2x: return display_text::kMode2x;
+    case Mode::k2xInterlaced: return display_text::kMode2xInterlaced;
+    case Mode::k2xSmoothing: return display_text::kMode2xSmoothing;
   }
   return "";
 }
 
 const char *DepthText(SurfaceFormat format) {
   switch (format) {
-    case SurfaceFormat::kIndexed8: return "8-bit";
+    case SurfaceFormat::kIndexed8: return display_text::kDepth8;
     case SurfaceFormat::kRgb565:
-    case SurfaceFormat::kRgb555: return "16-bit";
-    case SurfaceFormat::kXrgb8888: return "32-bit";
+    case SurfaceFormat::kRgb555: return display_text::kDepth16;
+    case SurfaceFormat::kXrgb8888: return display_text::kDepth32;
   }
   return "";
 }
@@ -111,7 +114,7 @@ void Blitter::UseSimd(bool allowed) { simd_ = allowed && SimdAvailable(); }
 std::string Blitter::Description() const {
   std::string text = std::string(DepthText(format_)) + " " + ModeText(mode_);
   // Only the doubling blitters have SIMD versions.
-  if (simd_ && (mode_ == Mode::k2x || mode_ == Mode::k2xInterlaced)) text += " using MMX";
+  if (simd_ && (mode_ == Mode::k2x || mode_ == Mode::k2xInterlaced)) text += display_text::kUsingSimd;
   return text;
 }
 

@@ -5,6 +5,7 @@
 
 #include "player/display/renderer_display.h"
 #include "player/display/surface_display.h"
+#include "player/player_texts.h"
 
 namespace orv::player {
 namespace {
@@ -22,12 +23,12 @@ bool FitsFullScreen(const DisplayRequest &r, int screen_height) {
 
 const char *DisplayTypeName(DisplayType type) {
   switch (type) {
-    case DisplayType::kAutomatic: return "Automatic";
-    case DisplayType::kFullScreen320x240: return "Full screen 320x240";
-    case DisplayType::kFullScreen320x200: return "Full screen 320x200";
-    case DisplayType::kFullScreenDirect: return "Full screen 320x200 direct";
-    case DisplayType::kStandardDibs: return "Standard Windows DIBs";
-    case DisplayType::kDibSection: return "DIBSection";
+    case DisplayType::kAutomatic: return display_text::kAutomatic;
+    case DisplayType::kFullScreen320x240: return display_text::kFullScreen320x240;
+    case DisplayType::kFullScreen320x200: return display_text::kFullScreen320x200;
+    case DisplayType::kFullScreenDirect: return display_text::kFullScreenDirect;
+    case DisplayType::kStandardDibs: return display_text::kStandardDibs;
+    case DisplayType::kDibSection: return display_text::kDibSection;
   }
   return "";
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "player/display/screen_colors.h"
+#include "player/player_texts.h"
 
 namespace orv::player {
 namespace {
@@ -42,6 +43,12 @@ SurfaceDisplay::~SurfaceDisplay() {
 
 std::unique_ptr<Display> SurfaceDisplay::Create(SDL_Window *window, const DisplayRequest &request) {
   std::unique_ptr<SurfaceDisplay> display(new SurfaceDisplay(window, request));
+  // The surface is a plain framebuffer that the player's blitters fill. Left to itself,
+  // SDL puts an OpenGL texture behind it on X11, which adds an upload per frame and,
+  // without a graphics card, a software rasteriser's threads: several times the cost
+  // of handing the pixels to the X server through shared memory. A setting of the
+  // user's own (the environment variable) still wins.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   SDL_Surface *surface = SDL_GetWindowSurface(window);
   if (!surface) return nullptr;
   const DisplayRequest &r = request;
@@ -162,8 +169,11 @@ void SurfaceDisplay::Show() {
 
 std::string SurfaceDisplay::Description() const {
   std::string text = DisplayTypeName(type_);
-  if (blitter_) text += " with accelerated blitting (" + blitter_->Description() + ")";
-  if (direct_rows_) text += " with accelerated blitting (32-bit 1x)";
+  auto accelerated = [&text](const std::string &blitter) {
+    text += std::string(display_text::kAcceleratedOpen) + blitter + std::string(display_text::kAcceleratedClose);
+  };
+  if (blitter_) accelerated(blitter_->Description());
+  if (direct_rows_) accelerated(std::string(display_text::kDepth32) + " " + display_text::kMode1x);
   return text;
 }
 

@@ -11,9 +11,6 @@ SoundOutput::SoundOutput(bool direct_sound, std::unique_ptr<AudioPort> port) : p
   } else {
     back_end_ = std::make_unique<QueueBackEnd>(*port_);
   }
-  vexor::SetDefaultSoundBackEnd(back_end_.get());
 }
-
-SoundOutput::~SoundOutput() { vexor::SetDefaultSoundBackEnd(nullptr); }
 
 }  // namespace orv::player::sound

@@ -1,6 +1,6 @@
 // The player's sound output: SDL devices behind the back end the settings ask for
-// (queueing by default, the callback device with /Z), installed into the decoder for
-// as long as this object lives (the default of the movies opened meanwhile).
+// (queueing by default, the callback device with /Z). Each movie the player opens is
+// handed this back end; nothing is installed program-wide.
 #pragma once
 
 #include <memory>
@@ -13,9 +13,11 @@ namespace orv::player::sound {
 class SoundOutput {
  public:
   explicit SoundOutput(bool direct_sound, std::unique_ptr<AudioPort> port = MakeSdlAudioPort());
-  ~SoundOutput();
+  ~SoundOutput() = default;
   SoundOutput(const SoundOutput &) = delete;
   SoundOutput &operator=(const SoundOutput &) = delete;
+
+  vexor::SoundBackEnd *back_end() const { return back_end_.get(); }
 
  private:
   std::unique_ptr<AudioPort> port_;

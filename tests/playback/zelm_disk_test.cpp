@@ -64,7 +64,7 @@ TEST_P(ZelmDisk, TwoPlaysOfTheTrackComeOutWholeAndGapFree) {
     Settings settings;
     settings.direct_sound = GetParam();
     sound::SoundOutput output(settings.direct_sound);
-    std::unique_ptr<MovieSource> movie = OpenMovieSource({MovieName::Kind::kFile, path, 0}, settings);
+    std::unique_ptr<MovieSource> movie = OpenMovieSource({MovieName::Kind::kFile, path, 0}, settings, output.back_end());
     ASSERT_TRUE(movie);
     movie->SetRounds(2);
     for (uint32_t i = 0; i < 2 * kFrames; ++i) {
@@ -75,7 +75,7 @@ TEST_P(ZelmDisk, TwoPlaysOfTheTrackComeOutWholeAndGapFree) {
     // Let the device play out what it holds, for at most three seconds.
     const uint64_t end = platform::MonotonicNanos() + 3'000'000'000ull;
     while (platform::MonotonicNanos() < end && !Contains(file, expected)) {
-      vexor::DefaultSoundBackEnd()->Service();
+      output.back_end()->Service();
       platform::SleepMillis(20);
     }
     SummaryFigures figures;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -74,11 +75,11 @@ class ZelmPlayback : public ::testing::Test {
     environment.quick_play_entry = [] { return std::string(); };
     ParsedCommandLine parsed = ParseCommandLine(CommandText(command, environment.exists), environment);
     EXPECT_TRUE(parsed.ok) << command;
-    auto window = PlayerWindow::Create(parsed.settings);
-    EXPECT_TRUE(window);
+    window_ = PlayerWindow::Create(parsed.settings);
+    EXPECT_TRUE(window_);
     std::vector<std::string> trace;
     std::string current;
-    Playback playback(parsed.settings, parsed.movies, *window);
+    Playback playback(parsed.settings, parsed.movies, *window_);
     PlaybackObserver observer;
     observer.movie_opened = [&](const MovieName &m) {
       current = m.path.substr(m.path.rfind('/') + 1);
@@ -94,6 +95,22 @@ class ZelmPlayback : public ::testing::Test {
     return trace;
   }
 
+  void PushText(const char *text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = window_->id();
+    std::strncpy(event.text.text, text, sizeof(event.text.text) - 1);
+    SDL_PushEvent(&event);
+  }
+  void PushKey(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = window_->id();
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+  }
+
   static std::vector<std::string> Frames(const std::string &name, uint32_t count) {
     std::vector<std::string> v;
     for (uint32_t f = 0; f < count; ++f) v.push_back(name + ":" + std::to_string(f));
@@ -102,6 +119,7 @@ class ZelmPlayback : public ::testing::Test {
 
   platform::ManualClock clock_;
   std::string dir_;
+  std::unique_ptr<PlayerWindow> window_;
   std::optional<SummaryFigures> summary_;
 };
 
@@ -124,6 +142,41 @@ TEST_F(ZelmPlayback, EveryFrameInOrderLoopedAndPacedByTheClock) {
   EXPECT_EQ(summary_->summary.FrameTime, 3333u);
   EXPECT_EQ(summary_->display_blitter.rfind("DIBSection", 0), 0u) << summary_->display_blitter;
   EXPECT_TRUE(g_boxes.empty());
+}
+
+// Space after frame 1 pauses; Enter shows one frame more and the pause goes on; Space
+// again resumes at the movie's own pace: every frame once and in order, none skipped
+// and none hurried for the time the pause took. Keys that mean nothing to the player
+// each take one turn of the paused wait, so they hold the pause on the manual clock.
+TEST_F(ZelmPlayback, PauseHoldsTheFrameUntilSingleStepOrResume) {
+  const std::string a = MakeMovie("a.zlm", 6, false);
+  constexpr int kHoldKeys = 30;
+  auto hold = [this] {
+    for (int i = 0; i < kHoldKeys; ++i) PushText("x");
+  };
+  std::vector<uint64_t> at;
+  std::vector<std::string> trace = Play(a + " /J", [&](const std::string &, uint32_t frame) {
+    at.push_back(clock_.Nanos());
+    if (frame != 1) return;
+    PushText(" ");
+    hold();
+    PushKey(SDLK_RETURN);
+    hold();
+    PushText(" ");
+  });
+  EXPECT_EQ(trace, Frames("a", 6));
+  ASSERT_EQ(at.size(), 6u);
+  auto millis = [&](size_t i) { return static_cast<double>(at[i] - at[i - 1]) / 1e6; };
+  EXPECT_NEAR(millis(1), 33.33, 11.0);
+  EXPECT_GT(millis(2), 100.0);  // paused until the step
+  EXPECT_GT(millis(3), 100.0);  // paused after it until Space
+  // The frame due during the pause comes at the resume, then the movie's pace again:
+  // no rush to make up the paused time.
+  EXPECT_LT(millis(4), 44.0);
+  EXPECT_NEAR(millis(5), 33.33, 11.0);
+  ASSERT_TRUE(summary_);
+  EXPECT_EQ(summary_->summary.FramesPlayed, 6u);
+  EXPECT_EQ(summary_->summary.FramesSkipped, 0u);
 }
 
 TEST_F(ZelmPlayback, ListOfBothFormatsAndADamagedMoviePassedOver) {
@@ -184,7 +237,7 @@ SourceRun RunSource(platform::ManualClock &clock, const std::string &path, Setti
     if (settings.direct_sound) devices.Tick();
   };
   auto window = PlayerWindow::Create(settings);
-  std::unique_ptr<MovieSource> movie = OpenMovieSource({MovieName::Kind::kFile, path, 0}, settings);
+  std::unique_ptr<MovieSource> movie = OpenMovieSource({MovieName::Kind::kFile, path, 0}, settings, output.back_end());
   EXPECT_TRUE(movie);
   if (!window || !movie) return run;
   window->Present({movie->width(), movie->height()});
@@ -267,7 +320,7 @@ TEST_F(ZelmPlayback, AlphaMovieShowsOverBlack) {
   Settings settings;
   auto window = PlayerWindow::Create(settings);
   ASSERT_TRUE(window);
-  std::unique_ptr<MovieSource> movie = OpenMovieSource({MovieName::Kind::kFile, path, 0}, settings);
+  std::unique_ptr<MovieSource> movie = OpenMovieSource({MovieName::Kind::kFile, path, 0}, settings, nullptr);
   ASSERT_TRUE(movie);
   DisplayRequest request;
   request.true_colour = true;

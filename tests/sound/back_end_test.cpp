@@ -34,7 +34,8 @@ struct Rig {
     port = p.get();
     output = std::make_unique<SoundOutput>(callback, std::move(p));
     bytes = vexor::testing::WriteMovie(movie);
-    vex = VexOpen(reinterpret_cast<const char *>(bytes.data()), VEX_OPEN_MEMORY | flags, -1);
+    vex = vexor::OpenMovie(reinterpret_cast<const char *>(bytes.data()), VEX_OPEN_MEMORY | flags, -1, bytes.size(),
+                           output->back_end());
   }
   ~Rig() {
     VexClose(vex);
@@ -54,7 +55,7 @@ struct Rig {
   // Lets the devices play out what they were given.
   void Drain(uint32_t ms) {
     for (uint32_t i = 0; i < ms; ++i) {
-      vexor::DefaultSoundBackEnd()->Service();
+      output->back_end()->Service();
       Step();
     }
   }
@@ -189,7 +190,8 @@ TEST_P(EachBackEnd, DeviceThatCannotOpenDropsTheTrackAndPlaybackGoesOn) {
   port->refuse = true;
   SoundOutput output(GetParam(), std::move(port));
   std::vector<uint8_t> bytes = vexor::testing::WriteMovie(sm.movie);
-  Vex *vex = VexOpen(reinterpret_cast<const char *>(bytes.data()), VEX_OPEN_MEMORY | VEX_OPEN_TRACK(0), -1);
+  Vex *vex = vexor::OpenMovie(reinterpret_cast<const char *>(bytes.data()), VEX_OPEN_MEMORY | VEX_OPEN_TRACK(0), -1,
+                              bytes.size(), output.back_end());
   ASSERT_NE(vex, nullptr);
   EXPECT_EQ(vex->OpenFlags & VEX_OPEN_TRACK(0), 0u);
   EXPECT_EQ(VexDecodeFrame(vex), 0u);
@@ -208,7 +210,8 @@ TEST(QueueBackEnd, DeviceThatNeverTakesThePrimingBlockFailsAfterOneSecond) {
   SoundOutput output(false, std::move(port));
   std::vector<uint8_t> bytes = vexor::testing::WriteMovie(sm.movie);
   const uint64_t before = clock.Nanos();
-  Vex *vex = VexOpen(reinterpret_cast<const char *>(bytes.data()), VEX_OPEN_MEMORY | VEX_OPEN_TRACK(0), -1);
+  Vex *vex = vexor::OpenMovie(reinterpret_cast<const char *>(bytes.data()), VEX_OPEN_MEMORY | VEX_OPEN_TRACK(0), -1,
+                              bytes.size(), output.back_end());
   ASSERT_NE(vex, nullptr);
   EXPECT_EQ(vex->OpenFlags & VEX_OPEN_TRACK(0), 0u);
   EXPECT_EQ((clock.Nanos() - before) / 1000000, 1000u);

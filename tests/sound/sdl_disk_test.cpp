@@ -16,6 +16,7 @@
 #include "player/sound/sound_output.h"
 #include "sound_chunks.h"
 #include "support/media.h"
+#include "vex/decoder/state.h"
 #include "vexor.h"
 
 namespace orv::player::sound {
@@ -66,7 +67,8 @@ TEST_P(DiskDriver, LoopingMoviePlaysWholeAndGapFree) {
   for (uint32_t i = 0; i < kFrames; ++i) add(c.ring_frame && i == 0 ? kFrames : i);
   {
     SoundOutput output(c.direct_sound);
-    Vex *vex = VexOpen(reinterpret_cast<const char *>(bytes.data()), VEX_OPEN_MEMORY | VEX_OPEN_TRACK(0), -1);
+    Vex *vex = vexor::OpenMovie(reinterpret_cast<const char *>(bytes.data()), VEX_OPEN_MEMORY | VEX_OPEN_TRACK(0), -1,
+                                bytes.size(), output.back_end());
     ASSERT_NE(vex, nullptr);
     ASSERT_EQ(vex->OpenFlags & VEX_OPEN_TRACK(0), VEX_OPEN_TRACK(0)) << SDL_GetError();
     for (uint32_t i = 0; i < 2 * kFrames; ++i) {
@@ -78,7 +80,7 @@ TEST_P(DiskDriver, LoopingMoviePlaysWholeAndGapFree) {
     // for at most three seconds on a busy machine.
     const uint64_t end = platform::MonotonicNanos() + 3'000'000'000ull;
     while (platform::MonotonicNanos() < end && !Contains(file, expected)) {
-      vexor::DefaultSoundBackEnd()->Service();
+      output.back_end()->Service();
       platform::SleepMillis(20);
     }
     VexSummary s{};

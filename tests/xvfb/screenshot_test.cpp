@@ -138,7 +138,7 @@ TEST(XvfbScreenshot, ScreenShowsTheConvertedCompressedVideoFrame) {
     auto window = PlayerWindow::Create(settings);
     ASSERT_TRUE(window);
     window->Present({kW * c.scale, kH * c.scale});
-    std::unique_ptr<MovieSource> movie = OpenMovieSource({MovieName::Kind::kFile, path, 0}, settings);
+    std::unique_ptr<MovieSource> movie = OpenMovieSource({MovieName::Kind::kFile, path, 0}, settings, nullptr);
     ASSERT_TRUE(movie);
     DisplayRequest request;
     request.type = c.type;

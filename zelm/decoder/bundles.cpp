@@ -28,6 +28,23 @@ void Fill(BundleBuffer<T> &b, uint32_t n, T v) {
   std::fill(b.data, b.data + n, v);
 }
 
+// A working copy of the caller's reader for the loops that store values: a byte stored
+// may alias anything reached through a reference, so the reader's state would go to
+// memory and back at every symbol. The caller's reader takes the copy's state at the
+// end.
+class LocalReader {
+ public:
+  explicit LocalReader(BitReader &in) : bits(in), in_(in) {}
+  ~LocalReader() { in_ = bits; }
+  LocalReader(const LocalReader &) = delete;
+  LocalReader &operator=(const LocalReader &) = delete;
+
+  BitReader bits;
+
+ private:
+  BitReader &in_;
+};
+
 }  // namespace
 
 size_t PlaneBundles::BytesFor(uint32_t columns) {
@@ -109,9 +126,10 @@ bool PlaneBundles::ReadTypes(BitReader &in, BundleBuffer<uint8_t> &b, uint32_t n
   if (in.Bit() == kFillChunk) {
     Fill<uint8_t>(b, n, static_cast<uint8_t>(in.Bits(kNibbleBits)));
   } else {
+    LocalReader local(in);
     uint8_t previous = 0;
     for (uint32_t i = 0; i < n;) {
-      const uint32_t symbol = DecodeSymbol(in, map);
+      const uint32_t symbol = DecodeSymbol(local.bits, map);
       if (symbol < kFirstRepeatSymbol) {
         previous = static_cast<uint8_t>(symbol);
         b.data[i++] = previous;
@@ -139,7 +157,28 @@ bool PlaneBundles::ReadColours(BitReader &in, uint32_t n) {
   if (in.Bit() == kFillChunk) {
     Fill<uint8_t>(colours, n, ReadColour(in));
   } else {
-    for (uint32_t i = 0; i < n; ++i) colours.data[i] = ReadColour(in);
+    // ReadColour's steps, with the state in locals (see LocalReader).
+    LocalReader local(in);
+    const SymbolMap *high_maps = &maps_[Slot(MapSlot::kHighNibble0)];
+    const SymbolMap &low_map = maps_[Slot(MapSlot::kColours)];
+    const bool sign_magnitude = sign_magnitude_;
+    uint32_t high = last_high_nibble_;
+    uint8_t *out = colours.data;
+    const TreeLookup &low_lookup = kTreeLookups[low_map.tree];
+    for (uint32_t i = 0; i < n; ++i) {
+      // Both codes of a colour come from one look at the next bits.
+      constexpr uint32_t kCodeMask = (1u << kTreeLookupBits) - 1;
+      const uint32_t next = local.bits.Peek(2 * kTreeLookupBits);
+      const SymbolMap &high_map = high_maps[high];
+      const TreeEntry h = kTreeLookups[high_map.tree][next & kCodeMask];
+      const TreeEntry l = low_lookup[(next >> h.length) & kCodeMask];
+      local.bits.Skip(h.length + l.length);
+      high = high_map.values[h.position];
+      const uint32_t low = low_map.values[l.position];
+      const auto c = static_cast<uint8_t>(high << 4 | low);
+      out[i] = sign_magnitude ? SignMagnitudeColour(c) : c;
+    }
+    last_high_nibble_ = high;
   }
   colours.end = n;
   return true;
@@ -147,9 +186,10 @@ bool PlaneBundles::ReadColours(BitReader &in, uint32_t n) {
 
 bool PlaneBundles::ReadPatterns(BitReader &in, uint32_t n) {
   const SymbolMap &map = maps_[Slot(MapSlot::kPatterns)];
+  LocalReader local(in);
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t low = DecodeSymbol(in, map);
-    const uint32_t high = DecodeSymbol(in, map);
+    const uint32_t low = DecodeSymbol(local.bits, map);
+    const uint32_t high = DecodeSymbol(local.bits, map);
     patterns.data[i] = static_cast<uint8_t>(high << 4 | low);
   }
   patterns.end = n;
@@ -192,7 +232,8 @@ bool PlaneBundles::ReadRuns(BitReader &in, uint32_t n) {
     Fill<uint8_t>(runs, n, static_cast<uint8_t>(in.Bits(kNibbleBits)));
   } else {
     const SymbolMap &map = maps_[Slot(MapSlot::kRuns)];
-    for (uint32_t i = 0; i < n; ++i) runs.data[i] = static_cast<uint8_t>(DecodeSymbol(in, map));
+    LocalReader local(in);
+    for (uint32_t i = 0; i < n; ++i) runs.data[i] = static_cast<uint8_t>(DecodeSymbol(local.bits, map));
   }
   runs.end = n;
   return true;

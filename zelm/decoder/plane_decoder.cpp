@@ -81,21 +81,31 @@ class PlaneDecoder {
     Copy(x, y, dx, dy);
   }
 
+  // The blocks below read their bundles through local pointers and store the positions
+  // once: the byte stores into the plane may alias anything, so values taken one by one
+  // would each reload and store the bundle's position.
   void Run(uint8_t *dst, int32_t pitch) {
     const auto &order = kScanPatterns[in_.Bits(kPatternNumberBits)];
     auto put = [&](uint32_t i, uint8_t c) { dst[(order[i] >> 3) * pitch + (order[i] & 7)] = c; };
+    const uint8_t *runs = b_.runs.data + b_.runs.pos;
+    const uint8_t *colours = b_.colours.data + b_.colours.pos;
+    const uint8_t *const runs_start = runs;
+    const uint8_t *const colours_start = colours;
     uint32_t i = 0;
     while (i < kMaxRunStart) {
-      const uint32_t run = std::min<uint32_t>(b_.runs.Take() + 1u, kBlockPixels - i);
+      const uint32_t run = std::min<uint32_t>(*runs++ + 1u, kBlockPixels - i);
       if (in_.Bit()) {
-        const uint8_t c = b_.colours.Take();
+        const uint8_t c = *colours++;
         for (uint32_t k = 0; k < run; ++k) put(i + k, c);
       } else {
-        for (uint32_t k = 0; k < run; ++k) put(i + k, b_.colours.Take());
+        for (uint32_t k = 0; k < run; ++k) put(i + k, colours[k]);
+        colours += run;
       }
       i += run;
     }
-    if (i == kMaxRunStart) put(i, b_.colours.Take());
+    if (i == kMaxRunStart) put(i, *colours++);
+    b_.runs.pos += static_cast<uint32_t>(runs - runs_start);
+    b_.colours.pos += static_cast<uint32_t>(colours - colours_start);
   }
 
   void Residue(uint32_t x, uint32_t y) {
@@ -135,15 +145,20 @@ class PlaneDecoder {
   void Pattern(uint8_t *dst, int32_t pitch) {
     const uint8_t c0 = b_.colours.Take();
     const uint8_t c1 = b_.colours.Take();
+    const uint8_t *patterns = b_.patterns.data + b_.patterns.pos;
+    b_.patterns.pos += kBlockSize;
     for (uint32_t r = 0; r < kBlockSize; ++r) {
-      const uint32_t bits = b_.patterns.Take();
-      for (uint32_t c = 0; c < kBlockSize; ++c) dst[r * pitch + c] = (bits >> c) & 1 ? c1 : c0;
+      const uint32_t bits = patterns[r];
+      uint8_t row[kBlockSize];
+      for (uint32_t c = 0; c < kBlockSize; ++c) row[c] = (bits >> c) & 1 ? c1 : c0;
+      std::memcpy(dst + r * pitch, row, kBlockSize);
     }
   }
 
   void Raw(uint8_t *dst, int32_t pitch) {
-    for (uint32_t r = 0; r < kBlockSize; ++r)
-      for (uint32_t c = 0; c < kBlockSize; ++c) dst[r * pitch + c] = b_.colours.Take();
+    const uint8_t *colours = b_.colours.data + b_.colours.pos;
+    b_.colours.pos += kBlockPixels;
+    for (uint32_t r = 0; r < kBlockSize; ++r) std::memcpy(dst + r * pitch, colours + r * kBlockSize, kBlockSize);
   }
 
   // A sub-block decoded into scratch, each pixel written as a 2x2 square; the part of

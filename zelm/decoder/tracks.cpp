@@ -58,15 +58,17 @@ extern "C" ORV_API CVTrack *CVTrackOpen(CVReader *pub, uint32_t track) noexcept 
   return t;
 }
 
-extern "C" ORV_API uint32_t CVTrackDecode(CVTrack *t, void *dst) noexcept {
-  if (!t || !dst) return 0;
-  const Reader &r = *t->reader;
-  AudioPacket packet;
-  if (!FindAudioPacket(r.record, r.header.track_count, t->track_index, &packet) || packet.data.empty()) return 0;
-  // Never more than the track's largest packet, which is what the caller's buffer holds.
-  const uint32_t per_output_byte = t->bits == 16 ? 1 : 2;
-  const uint32_t wanted = std::min(packet.decoded_size, t->buffer_size * per_output_byte) & ~1u;
-  auto *out = static_cast<uint8_t *>(dst);
+namespace zelm::decoder {
+namespace {
+
+// Output bytes per decoded 16-bit byte: 8-bit tracks halve the sound.
+uint32_t PerOutputByte(const CVTrack &t) { return t.bits == 16 ? 1 : 2; }
+
+// Decodes the current frame's packet into `out`, at most `capacity` output bytes.
+uint32_t DecodePacket(CVTrack &t, const AudioPacket &packet, uint8_t *out, uint32_t capacity) {
+  const uint32_t per_output_byte = PerOutputByte(t);
+  const uint64_t limit = uint64_t{capacity} * per_output_byte;
+  const uint32_t wanted = static_cast<uint32_t>(std::min<uint64_t>(packet.decoded_size, limit)) & ~1u;
   const uint8_t *in = packet.data.data();
   size_t left = packet.data.size();
   uint32_t produced = 0;
@@ -74,11 +76,11 @@ extern "C" ORV_API uint32_t CVTrackDecode(CVTrack *t, void *dst) noexcept {
     uint32_t bytes = 0, overrun = 0;
     const void *next = nullptr;
     const int16_t *samples =
-        TADecFrameBounded(t->decoder, in, static_cast<uint32_t>(left), &bytes, &next, &overrun);
+        TADecFrameBounded(t.decoder, in, static_cast<uint32_t>(left), &bytes, &next, &overrun);
     // A frame cut short by the packet's end ends the packet: its silence is not sound.
     if (!samples || overrun) break;
     const uint32_t take = std::min(bytes, wanted - produced) & ~1u;
-    Emit(*t, samples, take, out + produced / per_output_byte);
+    Emit(t, samples, take, out + produced / per_output_byte);
     produced += take;
     const size_t used = static_cast<size_t>(static_cast<const uint8_t *>(next) - in);
     if (used == 0 || used > left) break;
@@ -86,6 +88,34 @@ extern "C" ORV_API uint32_t CVTrackDecode(CVTrack *t, void *dst) noexcept {
     left -= used;
   }
   return produced / per_output_byte;
+}
+
+}  // namespace
+}  // namespace zelm::decoder
+
+extern "C" ORV_API uint32_t CVTrackDecode(CVTrack *t, void *dst) noexcept {
+  if (!t || !dst) return 0;
+  AudioPacket packet;
+  if (!FindAudioPacket(t->reader->record, t->reader->header.track_count, t->track_index, &packet) ||
+      packet.data.empty())
+    return 0;
+  // Never more than the track's largest packet, which is what the caller's buffer holds.
+  return DecodePacket(*t, packet, static_cast<uint8_t *>(dst), t->buffer_size);
+}
+
+extern "C" ORV_API uint32_t CVTrackDecodeBounded(CVTrack *t, void *dst, uint32_t dst_size,
+                                                 uint32_t *needed) noexcept {
+  if (needed) *needed = 0;
+  if (!t || !dst) return 0;
+  AudioPacket packet;
+  if (!FindAudioPacket(t->reader->record, t->reader->header.track_count, t->track_index, &packet) ||
+      packet.data.empty())
+    return 0;
+  const uint32_t need = (packet.decoded_size & ~1u) / PerOutputByte(*t);
+  if (needed) *needed = need;
+  // Too small a buffer leaves the decoder untouched, so a larger one may try again.
+  if (need > dst_size) return 0;
+  return DecodePacket(*t, packet, static_cast<uint8_t *>(dst), dst_size);
 }
 
 extern "C" ORV_API void CVTrackClose(CVTrack *t) noexcept {

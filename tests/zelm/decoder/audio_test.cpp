@@ -2,6 +2,7 @@
 // to 16-bit or unsigned 8-bit PCM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -120,6 +121,57 @@ TEST(ReaderAudio, TracksDecodeFramePacketsAs16And8BitSound) {
   for (size_t i = 0; i < want8.size(); ++i) ASSERT_EQ(got8[i], static_cast<uint8_t>((want8[i] >> 8) + 128)) << i;
   CVTrackClose(t16);
   CVTrackClose(t8);
+  CVClose(r);
+}
+
+// The bounded call: a buffer one byte short leaves the frame untouched (the same frame
+// then decodes in full into a buffer that fits); a packet claiming more sound than
+// any buffer holds fails the same clean way.
+TEST(ReaderAudio, BoundedDecodeFailsCleanlyWhenTheSoundWouldNotFit) {
+  const Coded mono = Encode(1, 6000), stereo = Encode(2, 6000);
+  MovieSpec spec;
+  spec.tracks = {{kTrackTransform | kTrack16Bit | kRate, 501, 0}, {kTrackTransform | kTrackStereo | kRate, 502, 0}};
+  FrameSpec f1 = FlatFrame(spec, 1, 2, 3), f2 = FlatFrame(spec, 4, 5, 6);
+  AddPacket(f1, mono, 0, mono.frames.size()), AddPacket(f1, stereo, 0, stereo.frames.size());
+  AddPacket(f2, mono, 0, 1), AddPacket(f2, stereo, 0, 1);
+  f2.audio_decoded[0] = f2.audio_decoded[1] = 0xFFFFFFFEu;  // damage
+  const auto path = TempPath("bounded");
+  ASSERT_TRUE(WriteFile(path, BuildMovie(spec, {f1, f2})));
+  CVReader *r = CVOpen(path.c_str(), CV_OPEN_FOREGROUND);
+  ASSERT_NE(r, nullptr);
+  CVTrack *tracks[2] = {CVTrackOpen(r, 0), CVTrackOpen(r, 1)};
+  ASSERT_NE(tracks[0], nullptr);
+  ASSERT_NE(tracks[1], nullptr);
+  const std::vector<int16_t> want[2] = {Reference(mono, 1), Reference(stereo, 2)};
+  for (int k = 0; k < 2; ++k) {
+    CVTrack *t = tracks[k];
+    const uint32_t sound = f1.audio_decoded[static_cast<size_t>(k)] & ~1u;
+    const uint32_t expected_need = t->bits == 16 ? sound : sound / 2;
+    std::vector<uint8_t> buffer(expected_need, 0xA5);
+    uint32_t needed = 0;
+    EXPECT_EQ(CVTrackDecodeBounded(t, buffer.data(), expected_need - 1, &needed), 0u);
+    EXPECT_EQ(needed, expected_need);
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == 0xA5; }));
+    const uint32_t n = CVTrackDecodeBounded(t, buffer.data(), expected_need, &needed);
+    ASSERT_EQ(n, t->bits == 16 ? want[k].size() * 2 : want[k].size()) << k;
+    for (size_t i = 0; i < want[k].size(); ++i) {
+      const auto w = want[k][i];
+      if (t->bits == 16) {
+        ASSERT_EQ(buffer[2 * i] | buffer[2 * i + 1] << 8, static_cast<uint16_t>(w)) << i;
+      } else {
+        ASSERT_EQ(buffer[i], static_cast<uint8_t>((w >> 8) + 128)) << i;
+      }
+    }
+  }
+  CVNextFrame(r);
+  for (CVTrack *t : tracks) {
+    std::vector<uint8_t> buffer(1 << 16);
+    uint32_t needed = 0;
+    EXPECT_EQ(CVTrackDecodeBounded(t, buffer.data(), static_cast<uint32_t>(buffer.size()), &needed), 0u);
+    EXPECT_GT(needed, buffer.size());
+    EXPECT_EQ(CVTrackDecodeBounded(t, buffer.data(), static_cast<uint32_t>(buffer.size()), nullptr), 0u);
+    CVTrackClose(t);
+  }
   CVClose(r);
 }
 
