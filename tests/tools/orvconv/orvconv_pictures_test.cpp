@@ -17,22 +17,16 @@
 #include "orvutil.h"
 #include "zelmdec.h"
 #include "support/media.h"
+#include "tools/common/program_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status;
-  std::string errors;
-};
+using orv::test::Outcome;
 
 Outcome Orvconv(const std::string &folder, const std::string &arguments) {
-  const std::string err = folder + "/stderr";
-  const std::string command = std::string(ORVCONV_PROGRAM) + " " + arguments + " </dev/null >/dev/null 2>" + err;
-  const int raw = std::system(command.c_str());
-  std::ifstream in(err);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(std::istreambuf_iterator<char>(in), {})};
+  return orv::test::RunProgram(ORVCONV_PROGRAM, arguments, folder + "/stderr");
 }
 
 std::vector<uint8_t> Bytes(const std::string &path) {

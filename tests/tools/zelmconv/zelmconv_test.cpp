@@ -12,22 +12,16 @@
 
 #include "support/media.h"
 #include "tools/common/limited_run.h"
+#include "tools/common/program_run.h"
 #include "zelm/format/container.h"
 #include "zelmdec.h"
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string errors;
-};
+using orv::test::Outcome;
 
 Outcome Zelmconv(const std::string &arguments) {
-  const std::string err = orv::test::TempDir() + "/stderr";
-  const std::string command = std::string(ZELMCONV_PROGRAM) + " " + arguments + " </dev/null >/dev/null 2>" + err;
-  const int raw = std::system(command.c_str());
-  std::ifstream in(err);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(std::istreambuf_iterator<char>(in), {})};
+  return orv::test::RunProgram(ZELMCONV_PROGRAM, arguments, orv::test::TempDir() + "/stderr");
 }
 
 std::vector<uint8_t> Bytes(const std::string &path) {

@@ -15,6 +15,7 @@
 #include "sample_movies.h"
 #include "support/media.h"
 #include "tools/common/limited_run.h"
+#include "tools/common/program_run.h"
 #include "zelmmix/command_line.h"
 
 namespace zelm::testing {
@@ -24,10 +25,7 @@ constexpr uint32_t kRate = 22050;
 constexpr uint32_t kFrames = 12;  // one second at 12 per second
 constexpr uint32_t kMovieTrackId = 1;
 
-struct Outcome {
-  int status;
-  std::string errors;
-};
+using orv::test::Outcome;
 
 void Put(std::vector<uint8_t> &v, uint32_t x, int n) {
   for (int i = 0; i < n; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
@@ -73,11 +71,7 @@ class Zelmmix : public ::testing::Test {
     ASSERT_TRUE(WriteFile(folder_ + "/high.wav", Wave(high_)));
   }
   Outcome Run(const std::string &arguments) {
-    const std::string err = folder_ + "/stderr";
-    const std::string command = std::string(ZELMMIX_PROGRAM) + " " + arguments + " </dev/null >/dev/null 2>" + err;
-    const int raw = std::system(command.c_str());
-    std::ifstream in(err);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(std::istreambuf_iterator<char>(in), {})};
+    return orv::test::RunProgram(ZELMMIX_PROGRAM, arguments, folder_ + "/stderr");
   }
   std::string Wav(const char *name) const { return folder_ + "/" + name + ".wav"; }
 
