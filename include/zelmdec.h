@@ -69,6 +69,9 @@ ORV_API void CVCopyToBuffer(CVReader *r, void *dst, int32_t pitch, uint32_t dst_
 ORV_API void CVNextFrame(CVReader *r) ORV_NOEXCEPT;
 ORV_API void CVGoto(CVReader *r, uint32_t frame) ORV_NOEXCEPT;
 ORV_API void CVSetVideo(CVReader *r, uint32_t on) ORV_NOEXCEPT;
+/* The size in bytes of frame record `frame` (1-based: video, sound and record header),
+ * or 0 outside 1..frame_count; for data-rate figures. */
+ORV_API uint32_t CVFrameSize(CVReader *r, uint32_t frame) ORV_NOEXCEPT;
 ORV_API uint32_t CVTrackFormat(CVReader *r, uint32_t track) ORV_NOEXCEPT;
 ORV_API uint32_t CVTrackId(CVReader *r, uint32_t track) ORV_NOEXCEPT;
 ORV_API CVTrack *CVTrackOpen(CVReader *r, uint32_t track) ORV_NOEXCEPT;

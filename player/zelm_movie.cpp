@@ -44,10 +44,38 @@ FramePeriod PeriodOf(const CVReader &r, const Settings &settings) {
   return {uint64_t{r.rate_den} * kNanosPerSecond, r.rate_num};
 }
 
+// The summary's data-rate figures from the frame index: the average record and the
+// busiest run of one second's frames (all of them in a movie shorter than a second).
+struct RateFigures {
+  uint32_t average = 0, highest = 0, highest_frame = 1;
+};
+
+RateFigures RatesOf(CVReader &r) {
+  RateFigures f;
+  const uint32_t n = r.frame_count, second = std::max(1u, r.rate);
+  uint64_t total = 0, window = 0, best = 0;
+  for (uint32_t k = 1; k <= n; ++k) {
+    total += CVFrameSize(&r, k);
+    window += CVFrameSize(&r, k);
+    if (k > second) window -= CVFrameSize(&r, k - second);
+    if (window > best) {
+      best = window;
+      f.highest_frame = k > second ? k - second + 1 : 1;
+    }
+  }
+  if (n) f.average = static_cast<uint32_t>(total / n);
+  f.highest = static_cast<uint32_t>(std::min<uint64_t>(best, 0xFFFFFFFFu));
+  return f;
+}
+
 class ZelmMovie final : public MovieSource {
  public:
   ZelmMovie(CVReader *reader, Descriptor fd, const Settings &settings, uint64_t open_nanos)
-      : reader_(reader), fd_(std::move(fd)), period_(PeriodOf(*reader, settings)), open_nanos_(open_nanos) {
+      : reader_(reader),
+        fd_(std::move(fd)),
+        period_(PeriodOf(*reader, settings)),
+        rates_(RatesOf(*reader)),
+        open_nanos_(open_nanos) {
     never_skip_ = (settings.open_flags & open_flag::kNeverSkip) != 0;
     alpha_ = (reader->video_flags & zelm::kVideoAlpha) != 0;
     if (settings.sound_only) CVSetVideo(reader_, 0);
@@ -186,8 +214,9 @@ class ZelmMovie final : public MovieSource {
     s.SecondSlowestFrameTime = slowest_ms_[1];
     s.SlowestFrame = slowest_frame_[0];
     s.SecondSlowestFrame = slowest_frame_[1];
-    f.highest_rate = 0;
-    f.highest_rate_frame = 0;
+    s.AverageFrameSize = rates_.average;
+    f.highest_rate = rates_.highest;
+    f.highest_rate_frame = rates_.highest_frame;
   }
 
  private:
@@ -227,6 +256,7 @@ class ZelmMovie final : public MovieSource {
   Descriptor fd_;  // the file a movie at an offset is read from
   std::unique_ptr<ZelmSound> sound_;
   FramePeriod period_;
+  RateFigures rates_;
   Display *display_ = nullptr;
   uint32_t x_ = 0, y_ = 0;
   bool alpha_ = false;

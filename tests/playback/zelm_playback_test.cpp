@@ -141,6 +141,15 @@ TEST_F(ZelmPlayback, EveryFrameInOrderLoopedAndPacedByTheClock) {
   EXPECT_EQ(summary_->summary.FramesSkipped, 0u);
   EXPECT_EQ(summary_->summary.FrameTime, 3333u);
   EXPECT_EQ(summary_->display_blitter.rfind("DIBSection", 0), 0u) << summary_->display_blitter;
+  // Six frames at 30 a second: the busiest second is the whole movie, from frame 1.
+  CVReader *r = CVOpen(a.c_str(), 0);
+  ASSERT_NE(r, nullptr);
+  uint32_t total = 0;
+  for (uint32_t k = 1; k <= 6; ++k) total += CVFrameSize(r, k);
+  CVClose(r);
+  EXPECT_EQ(summary_->summary.AverageFrameSize, total / 6);
+  EXPECT_EQ(summary_->highest_rate, total);
+  EXPECT_EQ(summary_->highest_rate_frame, 1u);
   EXPECT_TRUE(g_boxes.empty());
 }
 
@@ -296,6 +305,29 @@ TEST_P(ZelmSoundClock, LateFramesSkipTheirCopyUnlessNeverSkip) {
   never.open_flags |= open_flag::kNeverSkip;
   SourceRun all = RunSource(clock_, a, never, 30, 3, 2000);
   EXPECT_EQ(all.figures.summary.FramesSkipped, 0u);
+}
+
+// The summary's data-rate lines: the busiest second (here two frames at 2 a second)
+// and the frame it starts at, found from the index at open.
+TEST_F(ZelmPlayback, SummaryNamesTheBusiestSecond) {
+  const std::string path = MakeMovie("rates.zlm", 9, false, 2, 1);
+  CVReader *r = CVOpen(path.c_str(), 0);
+  ASSERT_NE(r, nullptr);
+  uint32_t total = 0, best = 0, best_frame = 0;
+  for (uint32_t k = 1; k <= 9; ++k) {
+    total += CVFrameSize(r, k);
+    if (k < 9 && CVFrameSize(r, k) + CVFrameSize(r, k + 1) > best)
+      best = CVFrameSize(r, k) + CVFrameSize(r, k + 1), best_frame = k;
+  }
+  CVClose(r);
+  std::unique_ptr<MovieSource> movie = OpenMovieSource({MovieName::Kind::kFile, path, 0}, Settings{}, nullptr);
+  ASSERT_TRUE(movie);
+  SummaryFigures f;
+  movie->FillSummary(f);
+  EXPECT_EQ(f.summary.AverageFrameSize, total / 9);
+  EXPECT_EQ(f.highest_rate, best);
+  EXPECT_EQ(f.highest_rate_frame, best_frame);
+  EXPECT_NE(best_frame, 1u);  // the key frames make the busiest second start later
 }
 
 // A movie with an alpha plane shows over black: the display holds the reader's

@@ -273,3 +273,8 @@ extern "C" ORV_API CVReader *CVOpen(const char *name_or_fd, uint32_t flags) noex
 }
 
 extern "C" ORV_API void CVClose(CVReader *r) noexcept { Destroy(FromPublic(r)); }
+
+extern "C" ORV_API uint32_t CVFrameSize(CVReader *pub, uint32_t frame) noexcept {
+  if (!pub || frame == 0 || frame > pub->frame_count) return 0;
+  return RecordSize(*FromPublic(pub), frame - 1);
+}

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "decoder_test_util.h"
+#include "sample_movies.h"
 #include "zelm/format/messages.h"
 
 namespace zelm::testing {
@@ -161,6 +162,20 @@ TEST(ReaderFrames, NextWrapsToTheFirstFrameAndGotoClamps) {
   CVSetVideo(o.r, 0);
   CVGoto(o.r, 1);
   EXPECT_EQ(luma(), 40);  // video off: nothing decoded
+}
+
+TEST(ReaderFrames, FrameSizesCoverTheFrameAreaAndAreZeroOutsideIt) {
+  MovieSpec spec;
+  const auto bytes = MixedMovie(5, spec, 6, true);
+  const auto path = Save("sizes", bytes);
+  Opened o(CVOpen(path.c_str(), 0));
+  ASSERT_NE(o.r, nullptr);
+  uint64_t total = 0;
+  for (uint32_t k = 1; k <= 6; ++k) total += CVFrameSize(o.r, k);
+  EXPECT_EQ(total, bytes.size() - FirstFrameOffset(1, 6));
+  EXPECT_EQ(CVFrameSize(o.r, 0), 0u);
+  EXPECT_EQ(CVFrameSize(o.r, 7), 0u);
+  EXPECT_EQ(CVFrameSize(nullptr, 1), 0u);
 }
 
 TEST(ReaderFrames, KeyFramesOnlyKeepOneSetOfPlanesOtherwiseTwo) {
