@@ -24,6 +24,8 @@ using platform::BoxButtons;
 constexpr uint64_t kPlainLineIntervalNs = 1000000000ULL;
 constexpr size_t kDefaultTerminalWidth = 80;
 constexpr std::string_view kClearToEnd = "\x1b[K";
+// Back to the start of the line and clear it.
+constexpr std::string_view kClearLine = "\r\x1b[K";
 
 void WriteAll(int fd, std::string_view text) {
   while (fd >= 0 && !text.empty()) {
@@ -148,7 +150,7 @@ class TerminalUi final : public StatusUi {
       return result;
     }
     for (;;) {
-      if (in_place_ && drawn_) WriteAll(places_.status_fd, "\r" + std::string(kClearToEnd));
+      if (in_place_ && drawn_) WriteAll(places_.status_fd, kClearLine);
       WriteAll(fd, prompt + " ");
       std::string answer;
       const ReadResult read = ReadLine(fd, &answer);
@@ -191,7 +193,10 @@ class TerminalUi final : public StatusUi {
 
   void DrawInPlace() {
     const size_t width = TerminalWidth(places_.status_fd);
-    WriteAll(places_.status_fd, "\r" + FitCharacters(line_, width - 1) + std::string(kClearToEnd));
+    std::string text(1, '\r');
+    text += FitCharacters(line_, width - 1);
+    text += kClearToEnd;
+    WriteAll(places_.status_fd, text);
     drawn_ = true;
   }
 
@@ -202,7 +207,7 @@ class TerminalUi final : public StatusUi {
 
   // A line of its own on the status output, keeping the status line below it.
   void Say(const std::string &text) {
-    if (in_place_ && drawn_) WriteAll(places_.status_fd, "\r" + std::string(kClearToEnd));
+    if (in_place_ && drawn_) WriteAll(places_.status_fd, kClearLine);
     WriteAll(places_.status_fd, text + "\n");
     if (in_place_ && open_ && drawn_) DrawInPlace();
   }

@@ -119,7 +119,9 @@ std::string TextReport(const std::string &path, const MovieFacts &f) {
   Line(out, "duration:", f.seconds > 0 ? Number(f.seconds) + " s" : std::string("untimed"));
   std::string flags;
   auto add = [&](bool on, const char *name) {
-    if (on) flags += (flags.empty() ? "" : " ") + std::string(name);
+    if (!on) return;
+    if (!flags.empty()) flags += ' ';
+    flags += name;
   };
   if (palette) {
     add(f.ring, "ring");

@@ -53,8 +53,6 @@ MapChoice ChooseMap(const SymbolCounts &counts) {
   Values rank;
   std::iota(rank.begin(), rank.end(), uint8_t{0});
   std::stable_sort(rank.begin(), rank.end(), [&](uint8_t a, uint8_t b) { return counts[a] > counts[b]; });
-  Values rank_of{};
-  for (uint32_t i = 0; i < kTreeSymbols; ++i) rank_of[rank[i]] = static_cast<uint8_t>(i);
 
   MapChoice best;
   best.price_bits = kNibbleBits * uint64_t{std::accumulate(counts.begin(), counts.end(), uint64_t{0})};
@@ -65,9 +63,11 @@ MapChoice ChooseMap(const SymbolCounts &counts) {
       // Blocks of 2^(depth+1) positions each hold their own range of values, in rank order.
       const uint32_t span = 2u << depth;
       Values map;
-      std::iota(map.begin(), map.end(), uint8_t{0});
-      for (uint32_t b = 0; b < kTreeSymbols; b += span)
-        std::sort(map.begin() + b, map.begin() + b + span, [&](uint8_t x, uint8_t y) { return rank_of[x] < rank_of[y]; });
+      for (uint32_t b = 0; b < kTreeSymbols; b += span) {
+        uint32_t at = b;
+        for (const uint8_t symbol : rank)
+          if (symbol >= b && symbol < b + span) map[at++] = symbol;
+      }
       const uint64_t price = 1 + kMergeDepthBits + MergeBits(map, depth, nullptr) + SymbolBits(counts, tree, map);
       if (price < tree_best.price_bits) {
         tree_best.map.values = map;

@@ -23,6 +23,7 @@ bool EncodeBmp(const StillPicture &picture, std::vector<uint8_t> &out) {
   const uint64_t image_bytes = static_cast<uint64_t>(pitch) * h;
   if (image_bytes + offset > 0x7FFFFFFF) return false;
   out.clear();
+  out.reserve(offset + static_cast<size_t>(image_bytes));
   ByteWriter b(out);
   b.Text("BM");
   b.U32(offset + static_cast<uint32_t>(image_bytes));

@@ -19,7 +19,9 @@ class ByteWriter {
     U16(v);
     U16(v >> 16);
   }
-  void Text(const char *text) { Bytes(text, std::strlen(text)); }
+  void Text(const char *text) {
+    for (; *text; ++text) U8(static_cast<uint8_t>(*text));
+  }
   void Bytes(const void *data, size_t size) {
     const auto *p = static_cast<const uint8_t *>(data);
     out_.insert(out_.end(), p, p + size);
