@@ -135,6 +135,20 @@ TEST(KernelTables, InverseTransform) {
     InverseTransformAvx2(coef, table[i % 16], simd);
     InverseTransform(coef, table[i % 16], portable);
     ASSERT_EQ(simd, portable) << i;
+    // The fused stores, into a block inside a wider plane whose other bytes must stay.
+    constexpr int32_t kPitch = 13;
+    std::array<uint8_t, kPitch * 10> want, got;
+    for (size_t k = 0; k < want.size(); ++k) want[k] = static_cast<uint8_t>(rng());
+    got = want;
+    uint8_t *const at = want.data() + kPitch + 2;
+    if (i % 2) {
+      TransformPut(coef, table[i % 16], at, kPitch);
+      TransformPutAvx2(coef, table[i % 16], got.data() + (at - want.data()), kPitch);
+    } else {
+      TransformAdd(coef, table[i % 16], at, kPitch);
+      TransformAddAvx2(coef, table[i % 16], got.data() + (at - want.data()), kPitch);
+    }
+    ASSERT_EQ(got, want) << i;
   }
 }
 

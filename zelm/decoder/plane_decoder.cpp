@@ -2,7 +2,9 @@
 #include "zelm/decoder/plane_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -15,11 +17,24 @@ namespace {
 
 constexpr uint32_t kMaxRunStart = kBlockPixels - 1;
 constexpr int32_t kScaledBlockSize = 16;
+constexpr uint64_t kEveryByte = 0x0101010101010101;
+
+// Pattern byte -> the row's eight bytes, 0xFF where the pixel takes the second colour
+// (bit c: pixel c), as one word laid out in memory order.
+constexpr std::array<uint64_t, 256> kPatternRowMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (uint32_t bits = 0; bits < 256; ++bits) {
+    std::array<uint8_t, kBlockSize> row{};
+    for (uint32_t c = 0; c < kBlockSize; ++c) row[c] = bits >> c & 1 ? 0xFF : 0;
+    masks[bits] = std::bit_cast<uint64_t>(row);
+  }
+  return masks;
+}();
 
 std::atomic<bool> g_use_simd{true};
 
-InverseTransformFn TransformPath() {
-  return g_use_simd.load(std::memory_order_relaxed) ? BestInverseTransform() : InverseTransform;
+TransformStores TransformPath() {
+  return g_use_simd.load(std::memory_order_relaxed) ? BestTransformStores() : TransformStores{TransformPut, TransformAdd};
 }
 
 class PlaneDecoder {
@@ -69,6 +84,10 @@ class PlaneDecoder {
     const uint8_t *src = t_.previous + static_cast<ptrdiff_t>(sy) * t_.pitch + sx;
     uint8_t *dst = Pixel(x, y);
     if (src == dst) return;
+    if (t_.previous != t_.current) {
+      for (uint32_t r = 0; r < kBlockSize; ++r) std::memcpy(dst + r * t_.pitch, src + r * t_.pitch, kBlockSize);
+      return;
+    }
     // Through a scratch block: with one set of planes source and target may overlap.
     uint8_t scratch[kBlockPixels];
     for (uint32_t r = 0; r < kBlockSize; ++r) std::memcpy(scratch + r * kBlockSize, src + r * t_.pitch, kBlockSize);
@@ -84,9 +103,11 @@ class PlaneDecoder {
   // The blocks below read their bundles through local pointers and store the positions
   // once: the byte stores into the plane may alias anything, so values taken one by one
   // would each reload and store the bundle's position.
+  // The pixels go to a block in natural order first: one indexed store each, then
+  // eight row copies.
   void Run(uint8_t *dst, int32_t pitch) {
     const auto &order = kScanPatterns[in_.Bits(kPatternNumberBits)];
-    auto put = [&](uint32_t i, uint8_t c) { dst[(order[i] >> 3) * pitch + (order[i] & 7)] = c; };
+    uint8_t block[kBlockPixels];
     const uint8_t *runs = b_.runs.data + b_.runs.pos;
     const uint8_t *colours = b_.colours.data + b_.colours.pos;
     const uint8_t *const runs_start = runs;
@@ -96,16 +117,17 @@ class PlaneDecoder {
       const uint32_t run = std::min<uint32_t>(*runs++ + 1u, kBlockPixels - i);
       if (in_.Bit()) {
         const uint8_t c = *colours++;
-        for (uint32_t k = 0; k < run; ++k) put(i + k, c);
+        for (uint32_t k = 0; k < run; ++k) block[order[i + k]] = c;
       } else {
-        for (uint32_t k = 0; k < run; ++k) put(i + k, colours[k]);
+        for (uint32_t k = 0; k < run; ++k) block[order[i + k]] = colours[k];
         colours += run;
       }
       i += run;
     }
-    if (i == kMaxRunStart) put(i, *colours++);
+    if (i == kMaxRunStart) block[order[i]] = *colours++;
     b_.runs.pos += static_cast<uint32_t>(runs - runs_start);
     b_.colours.pos += static_cast<uint32_t>(colours - colours_start);
+    for (uint32_t r = 0; r < kBlockSize; ++r) std::memcpy(dst + r * pitch, block + r * kBlockSize, kBlockSize);
   }
 
   void Residue(uint32_t x, uint32_t y) {
@@ -122,9 +144,7 @@ class PlaneDecoder {
     Coefficients coef;
     coef[0] = b_.intra_dc.Take();
     const uint32_t q = ReadCoefficients(in_, coef);
-    BlockValues v;
-    transform_(coef, kIntraDequant[q], v);
-    PutBlock(v, dst, pitch);
+    transform_.put(coef, kIntraDequant[q], dst, pitch);
   }
 
   void Inter(uint32_t x, uint32_t y) {
@@ -132,9 +152,7 @@ class PlaneDecoder {
     Coefficients coef;
     coef[0] = b_.inter_dc.Take();
     const uint32_t q = ReadCoefficients(in_, coef);
-    BlockValues v;
-    transform_(coef, kInterDequant[q], v);
-    AddBlock(v, Pixel(x, y), t_.pitch);
+    transform_.add(coef, kInterDequant[q], Pixel(x, y), t_.pitch);
   }
 
   void Fill(uint8_t *dst, int32_t pitch) {
@@ -143,15 +161,14 @@ class PlaneDecoder {
   }
 
   void Pattern(uint8_t *dst, int32_t pitch) {
-    const uint8_t c0 = b_.colours.Take();
-    const uint8_t c1 = b_.colours.Take();
+    const uint64_t c0 = b_.colours.Take() * kEveryByte;
+    const uint64_t c1 = b_.colours.Take() * kEveryByte;
     const uint8_t *patterns = b_.patterns.data + b_.patterns.pos;
     b_.patterns.pos += kBlockSize;
     for (uint32_t r = 0; r < kBlockSize; ++r) {
-      const uint32_t bits = patterns[r];
-      uint8_t row[kBlockSize];
-      for (uint32_t c = 0; c < kBlockSize; ++c) row[c] = (bits >> c) & 1 ? c1 : c0;
-      std::memcpy(dst + r * pitch, row, kBlockSize);
+      const uint64_t ones = kPatternRowMasks[patterns[r]];
+      const uint64_t row = (c0 & ~ones) | (c1 & ones);
+      std::memcpy(dst + r * pitch, &row, kBlockSize);
     }
   }
 
@@ -177,14 +194,21 @@ class PlaneDecoder {
     for (uint32_t r = 0; r < rows; ++r) {
       uint8_t *dst = Pixel(x, y + r);
       const uint8_t *src = scratch + (r / 2) * kBlockSize;
-      for (uint32_t c = 0; c < cols; ++c) dst[c] = src[c / 2];
+      if (cols == kScaledBlockSize) {
+        // A fixed count the compiler turns into byte unpacking.
+        uint8_t doubled[kScaledBlockSize];
+        for (int32_t c = 0; c < kScaledBlockSize; ++c) doubled[c] = src[c / 2];
+        std::memcpy(dst, doubled, kScaledBlockSize);
+      } else {
+        for (uint32_t c = 0; c < cols; ++c) dst[c] = src[c / 2];
+      }
     }
   }
 
   BitReader &in_;
   const PlaneTarget &t_;
   PlaneBundles &b_;
-  const InverseTransformFn transform_;
+  const TransformStores transform_;
 };
 
 }  // namespace

@@ -31,6 +31,12 @@ class BitReader {
     if (count_ < n) Refill();
     return static_cast<uint32_t>(buf_) & static_cast<uint32_t>((1ull << n) - 1);
   }
+  // At least n (<= 56) bits from bit 0 up, unmasked: the bits above them are the
+  // stream's next ones or zero. For decoding several fields from one look.
+  inline uint64_t Window(unsigned n) {
+    if (count_ < n) Refill();
+    return buf_;
+  }
   inline void Skip(unsigned n) {
     buf_ >>= n;
     count_ -= n;

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "zelm/format/bit_reader.h"
+#include "zelm/format/idct.h"
+
 namespace zelm {
 
 enum class EntryMode : uint8_t {
@@ -15,7 +18,6 @@ enum class EntryMode : uint8_t {
   kQuad = 1,    // index .. index + 15: on a 1, become a group and append three more
   kGroup = 2,   // index .. index + 3: on a 1, do the group and die
   kSingle = 3,  // index: on a 1, its value
-  kDead = 4,
 };
 
 struct ListEntry {
@@ -24,7 +26,7 @@ struct ListEntry {
 };
 
 // How many coefficients an entry of each mode stands for.
-inline constexpr std::array<uint32_t, 5> kEntrySpan{20, 16, 4, 1, 0};
+inline constexpr std::array<uint32_t, 4> kEntrySpan{20, 16, 4, 1};
 
 class CoefficientList {
  public:
@@ -40,39 +42,44 @@ class CoefficientList {
 
   // One walk at one bit plane: every entry from the first to the last, including those
   // appended meanwhile but not those prepended meanwhile. The coder's Value returns
-  // false to stop at once; the walk then returns false too.
+  // false to stop at once; the walk then returns false too. Entries that die are
+  // dropped as the walk passes them (the live ones keep their order), so later walks
+  // never step over them.
   template <typename Coder>
   bool Walk(Coder &coder) {
-    const uint32_t first = head_;
-    for (uint32_t i = first; i < tail_; ++i) {
-      ListEntry &e = entries_[i];
-      if (e.mode == EntryMode::kDead || !coder.Significant(e)) continue;
+    uint32_t kept = head_;
+    for (uint32_t i = head_; i < tail_; ++i) {
+      const ListEntry e = entries_[i];
+      if (!coder.Significant(e)) {
+        entries_[kept++] = e;
+        continue;
+      }
       const uint8_t index = e.index;
       switch (e.mode) {
         case EntryMode::kSpan:
-          e = {static_cast<uint8_t>(index + 4), EntryMode::kQuad};
+          entries_[kept++] = {static_cast<uint8_t>(index + 4), EntryMode::kQuad};
           if (!Group(coder, index)) return false;
           break;
         case EntryMode::kQuad:
-          e.mode = EntryMode::kGroup;
+          entries_[kept++] = {index, EntryMode::kGroup};
           for (uint8_t k = 1; k <= 3; ++k) entries_[tail_++] = {static_cast<uint8_t>(index + 4 * k), EntryMode::kGroup};
           break;
         case EntryMode::kGroup:
-          e.mode = EntryMode::kDead;
           if (!Group(coder, index)) return false;
           break;
         case EntryMode::kSingle:
-          e.mode = EntryMode::kDead;
           if (!coder.Value(index)) return false;
-          break;
-        case EntryMode::kDead:
           break;
       }
     }
+    tail_ = kept;
     return true;
   }
 
  private:
+  // The decoder's transform reader walks the same entries its own way (see there).
+  friend uint32_t ReadCoefficients(BitReader &in, Coefficients &coef);
+
   // Room for every coefficient prepended once in front and every append behind.
   static constexpr uint32_t kFront = 72;
   static constexpr uint32_t kCapacity = kFront + 32;
@@ -83,6 +90,7 @@ class CoefficientList {
   }
 
   // Four coefficients: a 1 puts one back for a later plane, a 0 reads its value now.
+  // Prepending stays clear of the walk's kept entries: they start at the old head.
   template <typename Coder>
   bool Group(Coder &coder, uint8_t index) {
     for (uint8_t c = index; c < index + 4; ++c) {

@@ -65,4 +65,16 @@ void AddBlock(const BlockValues &v, uint8_t *dst, int32_t pitch) {
     for (int c = 0; c < 8; ++c) dst[c] = static_cast<uint8_t>(dst[c] + v[8 * r + c]);
 }
 
+void TransformPut(const Coefficients &coef, const std::array<int32_t, 64> &factors, uint8_t *dst, int32_t pitch) {
+  BlockValues v;
+  InverseTransform(coef, factors, v);
+  PutBlock(v, dst, pitch);
+}
+
+void TransformAdd(const Coefficients &coef, const std::array<int32_t, 64> &factors, uint8_t *dst, int32_t pitch) {
+  BlockValues v;
+  InverseTransform(coef, factors, v);
+  AddBlock(v, dst, pitch);
+}
+
 }  // namespace zelm

@@ -23,4 +23,17 @@ InverseTransformFn BestInverseTransform();
 void PutBlock(const BlockValues &v, uint8_t *dst, int32_t pitch);
 void AddBlock(const BlockValues &v, uint8_t *dst, int32_t pitch);
 
+// The transform and the store in one, for the decoder's blocks: the SIMD versions keep
+// the values in registers between the two.
+using TransformStoreFn = void (*)(const Coefficients &, const std::array<int32_t, 64> &, uint8_t *dst, int32_t pitch);
+void TransformPut(const Coefficients &coef, const std::array<int32_t, 64> &factors, uint8_t *dst, int32_t pitch);
+void TransformAdd(const Coefficients &coef, const std::array<int32_t, 64> &factors, uint8_t *dst, int32_t pitch);
+void TransformPutAvx2(const Coefficients &coef, const std::array<int32_t, 64> &factors, uint8_t *dst, int32_t pitch);
+void TransformAddAvx2(const Coefficients &coef, const std::array<int32_t, 64> &factors, uint8_t *dst, int32_t pitch);
+struct TransformStores {
+  TransformStoreFn put, add;
+};
+// The portable pair, or the AVX2 pair when the processor has AVX2.
+TransformStores BestTransformStores();
+
 }  // namespace zelm

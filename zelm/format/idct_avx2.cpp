@@ -1,6 +1,8 @@
 // The inverse transform eight lanes at a time: the column pass runs on the eight
 // columns at once, the row pass on the transposed block. 32-bit lanes wrap and shift
 // exactly as the portable version's registers, so the values are the same.
+#include <cstring>
+
 #include "platform/cpu_features.h"
 #include "zelm/format/idct.h"
 
@@ -56,11 +58,8 @@ ORV_AVX2 inline void Transpose(__m256i r[8]) {
   }
 }
 
-}  // namespace
-
-ORV_AVX2 void InverseTransformAvx2(const Coefficients &coef, const std::array<int32_t, 64> &factors,
-                                   BlockValues &out) {
-  __m256i s[8];
+// The eight rows of the block before the store: (T(rows) of T(columns) + 127) >> 8.
+ORV_AVX2 inline void Rows(const Coefficients &coef, const std::array<int32_t, 64> &factors, __m256i s[8]) {
   for (int u = 0; u < 8; ++u) {
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(coef.data() + 8 * u));
     const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(factors.data() + 8 * u));
@@ -71,15 +70,75 @@ ORV_AVX2 void InverseTransformAvx2(const Coefficients &coef, const std::array<in
   Transform(s);
   Transpose(s);
   const __m256i round = _mm256_set1_epi32(127);
-  for (int u = 0; u < 8; ++u)
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out.data() + 8 * u),
-                        _mm256_srai_epi32(_mm256_add_epi32(s[u], round), 8));
+  for (int u = 0; u < 8; ++u) s[u] = _mm256_srai_epi32(_mm256_add_epi32(s[u], round), 8);
+}
+
+// Rows r and r + 1 as the 16-bit values of their low bytes, in order.
+ORV_AVX2 inline __m256i LowWords(__m256i a, __m256i b) {
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(_mm256_and_si256(a, low), _mm256_and_si256(b, low)), 0xD8);
+}
+
+// Rows 4h..4h+3 as their low bytes, in order: 32 bytes, 8 per row.
+ORV_AVX2 inline __m256i LowBytes(const __m256i s[8], int h) {
+  const __m256i first = LowWords(s[4 * h], s[4 * h + 1]), second = LowWords(s[4 * h + 2], s[4 * h + 3]);
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
+}
+
+inline int64_t Row8(const uint8_t *p) {
+  int64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+ORV_AVX2 inline __m256i LoadRows(const uint8_t *p, int32_t pitch) {
+  return _mm256_setr_epi64x(Row8(p), Row8(p + pitch), Row8(p + 2 * pitch), Row8(p + 3 * pitch));
+}
+
+ORV_AVX2 inline void StoreRows(uint8_t *p, int32_t pitch, __m256i v) {
+  const int64_t rows[4] = {_mm256_extract_epi64(v, 0), _mm256_extract_epi64(v, 1), _mm256_extract_epi64(v, 2),
+                           _mm256_extract_epi64(v, 3)};
+  for (int r = 0; r < 4; ++r) std::memcpy(p + r * pitch, &rows[r], 8);
+}
+
+}  // namespace
+
+ORV_AVX2 void InverseTransformAvx2(const Coefficients &coef, const std::array<int32_t, 64> &factors,
+                                   BlockValues &out) {
+  __m256i s[8];
+  Rows(coef, factors, s);
+  for (int u = 0; u < 8; ++u) _mm256_storeu_si256(reinterpret_cast<__m256i *>(out.data() + 8 * u), s[u]);
+}
+
+ORV_AVX2 void TransformPutAvx2(const Coefficients &coef, const std::array<int32_t, 64> &factors, uint8_t *dst,
+                               int32_t pitch) {
+  __m256i s[8];
+  Rows(coef, factors, s);
+  StoreRows(dst, pitch, LowBytes(s, 0));
+  StoreRows(dst + 4 * pitch, pitch, LowBytes(s, 1));
+}
+
+// Bytes add with wrap-around: the low 8 bits of prediction + value.
+ORV_AVX2 void TransformAddAvx2(const Coefficients &coef, const std::array<int32_t, 64> &factors, uint8_t *dst,
+                               int32_t pitch) {
+  __m256i s[8];
+  Rows(coef, factors, s);
+  for (int h = 0; h < 2; ++h) {
+    uint8_t *p = dst + 4 * h * pitch;
+    StoreRows(p, pitch, _mm256_add_epi8(LoadRows(p, pitch), LowBytes(s, h)));
+  }
 }
 
 InverseTransformFn BestInverseTransform() {
   InverseTransformFn transform = InverseTransform;
   if (orv::platform::CpuFeatures() & orv::platform::kCpuAvx2) transform = InverseTransformAvx2;
   return transform;
+}
+
+TransformStores BestTransformStores() {
+  TransformStores stores{TransformPut, TransformAdd};
+  if (orv::platform::CpuFeatures() & orv::platform::kCpuAvx2) stores = {TransformPutAvx2, TransformAddAvx2};
+  return stores;
 }
 
 }  // namespace zelm
@@ -89,5 +148,12 @@ void InverseTransformAvx2(const Coefficients &coef, const std::array<int32_t, 64
   InverseTransform(coef, factors, out);
 }
 InverseTransformFn BestInverseTransform() { return InverseTransform; }
+void TransformPutAvx2(const Coefficients &coef, const std::array<int32_t, 64> &factors, uint8_t *dst, int32_t pitch) {
+  TransformPut(coef, factors, dst, pitch);
+}
+void TransformAddAvx2(const Coefficients &coef, const std::array<int32_t, 64> &factors, uint8_t *dst, int32_t pitch) {
+  TransformAdd(coef, factors, dst, pitch);
+}
+TransformStores BestTransformStores() { return {TransformPut, TransformAdd}; }
 }  // namespace zelm
 #endif

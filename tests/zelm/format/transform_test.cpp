@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 
+#include "zelm/format/coefficient_list.h"
 #include "zelm/format/coefficients.h"
 #include "zelm/format/dequant_tables.h"
 #include "zelm/format/idct.h"
@@ -97,6 +98,67 @@ TEST(InverseTransform, WrapsInsteadOfOverflowing) {
   PutBlock(v, block, 8);
   AddBlock(v, block, 8);
   SUCCEED();
+}
+
+// The list walked one bit at a time through the list's own coder interface: the
+// plain form of what the decoder's reader does with selects and one look per field.
+struct PlainTransformReader {
+  BitReader &in;
+  Coefficients &coef;
+  uint32_t plane = 0;
+  bool Significant(const ListEntry &) { return in.Bit() != 0; }
+  bool Defer(uint8_t) { return in.Bit() != 0; }
+  bool Value(uint8_t index) {
+    int32_t v = 1;
+    if (plane) v = static_cast<int32_t>(in.Bits(plane) + (1u << plane));
+    if (in.Bit()) v = -v;
+    coef[kScanOrder[index]] = v;
+    return true;
+  }
+};
+
+uint32_t PlainReadCoefficients(BitReader &in, Coefficients &coef) {
+  const int32_t dc = coef[0];
+  coef.fill(0);
+  coef[0] = dc;
+  const uint32_t planes = in.Bits(4);
+  CoefficientList list;
+  list.StartTransform();
+  PlainTransformReader reader{in, coef};
+  for (uint32_t b = planes; b-- > 0;) {
+    reader.plane = b;
+    list.Walk(reader);
+  }
+  return in.Bits(4);
+}
+
+TEST(CoefficientList, TheDecodersReaderTakesAnyBitsAsThePlainWalkDoes) {
+  // Random bits of several densities after every plane count: sparse ones keep most
+  // entries alive through all planes, dense ones open every span, quad and group.
+  std::mt19937 rng(11);
+  for (int i = 0; i < 6000; ++i) {
+    const uint32_t density = 1 + static_cast<uint32_t>(i % 7);  // in eighths
+    BitWriter w;
+    w.Put(static_cast<uint32_t>(i % 16), 4);
+    for (int k = 0; k < 1200; ++k) w.PutBit(rng() % 8 < density);
+    Coefficients plain, fast;
+    plain.fill(-9);
+    fast.fill(-9);
+    BitReader a(w.bytes()), b(w.bytes());
+    ASSERT_EQ(ReadCoefficients(a, fast), PlainReadCoefficients(b, plain)) << i;
+    ASSERT_EQ(fast, plain) << i;
+    ASSERT_EQ(a.ConsumedBits(), b.ConsumedBits()) << i;
+  }
+  // A packet that ends inside the list: both read zeros past its end.
+  for (int cut = 0; cut < 40; ++cut) {
+    BitWriter w;
+    w.Put(15, 4);
+    for (int k = 0; k < cut; ++k) w.PutBit(1);
+    Coefficients plain{}, fast{};
+    BitReader a(w.bytes()), b(w.bytes());
+    ASSERT_EQ(ReadCoefficients(a, fast), PlainReadCoefficients(b, plain)) << cut;
+    ASSERT_EQ(fast, plain) << cut;
+  }
 }
 
 TEST(CoefficientList, NoPlanesReadsOnlyTheCountAndTheQuantiser) {
