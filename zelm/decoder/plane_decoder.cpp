@@ -37,6 +37,28 @@ TransformStores TransformPath() {
   return g_use_simd.load(std::memory_order_relaxed) ? BestTransformStores() : TransformStores{TransformPut, TransformAdd};
 }
 
+// Eight pixels, each written twice: dst[c] = src[c / 2] for c < 16. Four pixels at a
+// time spread over a word, (t | t << 16) and (t | t << 8) opening a byte between
+// neighbours, then each byte copied into the gap.
+inline void DoubleRow(const uint8_t *src, uint8_t *dst) {
+  if constexpr (std::endian::native == std::endian::little) {
+    auto spread = [](uint32_t four) {
+      uint64_t t = four;
+      t = (t | t << 16) & 0x0000FFFF0000FFFF;
+      t = (t | t << 8) & 0x00FF00FF00FF00FF;
+      return t | t << 8;
+    };
+    uint32_t low, high;
+    std::memcpy(&low, src, 4);
+    std::memcpy(&high, src + 4, 4);
+    const uint64_t first = spread(low), second = spread(high);
+    std::memcpy(dst, &first, 8);
+    std::memcpy(dst + 8, &second, 8);
+  } else {
+    for (uint32_t c = 0; c < 2 * kBlockSize; ++c) dst[c] = src[c / 2];
+  }
+}
+
 class PlaneDecoder {
  public:
   PlaneDecoder(BitReader &in, const PlaneTarget &t, PlaneBundles &b)
@@ -195,10 +217,7 @@ class PlaneDecoder {
       uint8_t *dst = Pixel(x, y + r);
       const uint8_t *src = scratch + (r / 2) * kBlockSize;
       if (cols == kScaledBlockSize) {
-        // A fixed count the compiler turns into byte unpacking.
-        uint8_t doubled[kScaledBlockSize];
-        for (int32_t c = 0; c < kScaledBlockSize; ++c) doubled[c] = src[c / 2];
-        std::memcpy(dst, doubled, kScaledBlockSize);
+        DoubleRow(src, dst);
       } else {
         for (uint32_t c = 0; c < cols; ++c) dst[c] = src[c / 2];
       }
