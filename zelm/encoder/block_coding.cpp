@@ -43,9 +43,7 @@ void CodeIntra(const Pixels &source, uint32_t q, BlockCode &code) {
   code.coefficients = coef;
   Coefficients coded;
   CoefficientBits(coef, coded);
-  BlockValues values;
-  InverseTransform(coded, kIntraDequant[q], values);
-  PutBlock(values, code.pixels.data(), 8);
+  BestTransformStores().put(coded, kIntraDequant[q], code.pixels.data(), 8);
 }
 
 void CodeInter(const BlockInputs &in, uint32_t q, BlockCode &code) {
@@ -61,10 +59,8 @@ void CodeInter(const BlockInputs &in, uint32_t q, BlockCode &code) {
   code.coefficients = coef;
   Coefficients coded;
   CoefficientBits(coef, coded);
-  BlockValues values;
-  InverseTransform(coded, kInterDequant[q], values);
   code.pixels = in.prediction;
-  AddBlock(values, code.pixels.data(), 8);
+  BestTransformStores().add(coded, kInterDequant[q], code.pixels.data(), 8);
 }
 
 void CodeResidue(const BlockInputs &in, uint32_t uses, BlockCode &code) {

@@ -59,15 +59,14 @@ void AddIntra(const Pixels &source, const Costs &costs, const ErrorMeasure &meas
   BlockSamples samples, transformed;
   std::copy(source.begin(), source.end(), samples.begin());
   ForwardTransform(samples, transformed);
+  const TransformStores transform = BestTransformStores();
   for (uint32_t q = 0; q < kQuantiserCount; ++q) {
     Coefficients coef, coded;
     if (!Quantise(transformed, kIntraQuant[q], coef)) break;
     coef[0] = std::clamp(coef[0], 0, kMaxIntraDc);
     const uint32_t bits = CoefficientBits(coef, coded);
-    BlockValues values;
-    InverseTransform(coded, kIntraDequant[q], values);
     Pixels pixels;
-    PutBlock(values, pixels.data(), 8);
+    transform.put(coded, kIntraDequant[q], pixels.data(), 8);
     list.Add(MakeCandidate(costs[Cost::kIntraDc] + static_cast<int32_t>(bits + kQuantiserBits) * kBitCost,
                            measure.Error(pixels), q, BlockType::kIntra));
   }
@@ -96,15 +95,14 @@ void AddInter(const Pixels &source, const Pixels &prediction, const Costs &costs
   BlockSamples samples, transformed;
   for (int p = 0; p < 64; ++p) samples[p] = static_cast<int8_t>(static_cast<uint8_t>(source[p] - prediction[p]));
   ForwardTransform(samples, transformed);
+  const TransformStores transform = BestTransformStores();
   for (uint32_t q = 0; q < kQuantiserCount; ++q) {
     Coefficients coef, coded;
     const bool ac = Quantise(transformed, kInterQuant[q], coef);
     coef[0] = std::clamp(coef[0], -kMaxInterDc, kMaxInterDc);
     const uint32_t bits = CoefficientBits(coef, coded);
-    BlockValues values;
-    InverseTransform(coded, kInterDequant[q], values);
     Pixels pixels = prediction;
-    AddBlock(values, pixels.data(), 8);
+    transform.add(coded, kInterDequant[q], pixels.data(), 8);
     list.Add(MakeCandidate(costs[Cost::kInterDc] + costs[Cost::kMotion] + static_cast<int32_t>(bits + kQuantiserBits) * kBitCost,
               measure.Error(pixels), static_cast<uint16_t>(q), BlockType::kInter));
     if (!ac) break;

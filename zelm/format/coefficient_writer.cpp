@@ -1,5 +1,6 @@
 // Writing transform coefficients and residue values: the coefficient list walked as
-// the reader walks it, with each bit decided from the values to send.
+// the reader walks it, with each bit decided from the values to send; and the length
+// of a transform block's coding found without the walk, for pricing.
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -24,21 +25,13 @@ bool AnyAtLeast(const Pending &pending, const ListEntry &e, uint32_t threshold) 
   return false;
 }
 
-// Counts the bits a writer would produce, for pricing a coding without making it.
-struct BitCounter {
-  uint32_t bits = 0;
-  void PutBit(uint32_t) { ++bits; }
-  void Put(uint32_t, unsigned n) { bits += n; }
-};
-
-template <typename Out>
 struct TransformWriter {
-  Out &out;
+  BitWriter &out;
   const Pending &pending;
   const std::array<bool, 64> &negative;
   Coefficients &coded;
   // by_width[w], bit k: pending[k] has bit width w. Sets of coefficients kept as masks
-  // spare a pass over all 64 per plane, which pricing a coding would repeat many times.
+  // spare a pass over all 64 per plane.
   std::array<uint64_t, kMaxPlanes + 1> by_width{};
   uint32_t plane = 0;
   uint64_t reach = 0;     // bit k: pending[k] reaches the current plane
@@ -125,8 +118,7 @@ struct ResidueWriter {
 };
 
 // The planes and the list walk of a transform block, without the quantiser.
-template <typename Out>
-void WriteCoefficientList(Out &out, const Coefficients &coef, Coefficients &coded) {
+void WriteCoefficientList(BitWriter &out, const Coefficients &coef, Coefficients &coded) {
   Pending pending{};
   std::array<bool, 64> negative{};
   uint32_t largest = 0;
@@ -142,7 +134,7 @@ void WriteCoefficientList(Out &out, const Coefficients &coef, Coefficients &code
   out.Put(planes, kBitPlaneCountBits);
   CoefficientList list;
   list.StartTransform();
-  TransformWriter<Out> writer{out, pending, negative, coded};
+  TransformWriter writer{out, pending, negative, coded};
   for (uint32_t k = 1; k < 64; ++k)
     writer.by_width[std::min<uint32_t>(static_cast<uint32_t>(std::bit_width(pending[k])), kMaxPlanes)] |=
         uint64_t{1} << k;
@@ -159,10 +151,74 @@ void WriteCoefficients(BitWriter &out, const Coefficients &coef, uint32_t quanti
   out.Put(quantiser, kQuantiserBits);
 }
 
+// The length without the walk. Every entry is visited once per plane from the plane it
+// appears in down to the plane it fires in (or down to plane 0), and fires in the first
+// plane that some coefficient it covers reaches; so its bits follow from the widths of
+// its coefficients and the plane it appears in. A span firing in plane f does its first
+// group there and leaves a quad for plane f - 1; a quad firing in f leaves its first
+// group for f - 1 and appends the other three to the same walk; a group coefficient
+// below its plane comes back as a single in the plane after. Singles always fire in
+// their own top plane, group values in their group's plane (clamped to it).
 uint32_t CoefficientBits(const Coefficients &coef, Coefficients &coded) {
-  BitCounter counter;
-  WriteCoefficientList(counter, coef, coded);
-  return counter.bits;
+  // Magnitudes by coefficient order; the widest of a set is the bit width of their OR.
+  std::array<uint32_t, 64> magnitude;
+  magnitude[0] = 0;
+  for (uint32_t k = 1; k < 64; ++k) {
+    const int32_t v = coef[kScanOrder[k]];
+    const uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+    magnitude[k] = std::min<uint32_t>(m, kMaxCoefficient);
+  }
+  std::array<uint32_t, 16> group_or;  // group g: coefficients 4g .. 4g + 3
+  uint32_t all = 0;
+  for (uint32_t g = 0; g < 16; ++g) {
+    group_or[g] = magnitude[4 * g] | magnitude[4 * g + 1] | magnitude[4 * g + 2] | magnitude[4 * g + 3];
+    all |= group_or[g];
+  }
+  coded.fill(0);
+  coded[0] = coef[0];
+  uint32_t bits = kBitPlaneCountBits;
+  auto send = [&](uint32_t k, int32_t plane) {
+    const uint32_t low = 1u << plane;
+    const auto m = static_cast<int32_t>(std::clamp(magnitude[k], low, 2 * low - 1));
+    coded[kScanOrder[k]] = coef[kScanOrder[k]] < 0 ? -m : m;
+    bits += static_cast<uint32_t>(plane) + 1;
+  };
+  // An entry appearing in plane c whose coefficients' magnitudes OR to `covered`:
+  // counts its visits and gives the plane it fires in, or -1.
+  auto visit = [&](int32_t c, uint32_t covered) {
+    if (c < 0) return -1;
+    const auto w = static_cast<int32_t>(std::bit_width(covered));
+    const int32_t fires = w ? std::min(c, w - 1) : -1;
+    bits += static_cast<uint32_t>(c - fires) + (w ? 1 : 0);
+    return fires;
+  };
+  auto single = [&](int32_t c, uint32_t k) {
+    if (const int32_t f = visit(c, magnitude[k]); f >= 0) send(k, f);
+  };
+  auto group = [&](int32_t f, uint32_t first) {
+    bits += 4;
+    for (uint32_t k = first; k < first + 4; ++k) {
+      if (magnitude[k] >> f) send(k, f);
+      else single(f - 1, k);
+    }
+  };
+  auto group_entry = [&](int32_t c, uint32_t first) {
+    if (const int32_t f = visit(c, group_or[first / 4]); f >= 0) group(f, first);
+  };
+  const int32_t top = static_cast<int32_t>(std::bit_width(all)) - 1;
+  for (uint32_t first : {4u, 24u, 44u}) {
+    const uint32_t g = first / 4;
+    const uint32_t quad_or = group_or[g + 1] | group_or[g + 2] | group_or[g + 3] | group_or[g + 4];
+    const int32_t span = visit(top, group_or[g] | quad_or);
+    if (span < 0) continue;
+    group(span, first);
+    const int32_t quad = visit(span - 1, quad_or);
+    if (quad < 0) continue;
+    group_entry(quad - 1, first + 4);
+    for (uint32_t k = 1; k <= 3; ++k) group_entry(quad, first + 4 + 4 * k);
+  }
+  for (uint32_t k = 1; k <= 3; ++k) single(top, k);
+  return bits;
 }
 
 void WriteResidue(BitWriter &out, const std::array<int32_t, 64> &residue, uint32_t max_uses,

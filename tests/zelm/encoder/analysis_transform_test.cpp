@@ -10,6 +10,7 @@
 #include "zelm/encoder/forward_transform.h"
 #include "zelm/format/coefficients.h"
 #include "zelm/format/dequant_tables.h"
+#include "zelm/format/scan_tables.h"
 
 namespace zelm::encoder {
 namespace {
@@ -75,16 +76,21 @@ TEST(ForwardTransform, FlatBlockHasOnlyADc) {
 }
 
 TEST(CoefficientBits, IsTheWrittenLengthWithoutTheQuantiser) {
+  // Sparse and dense blocks, small values and values large enough that coefficients
+  // the list reaches late go out clamped, and the 15-plane limit.
   std::mt19937 rng(3);
-  for (int round = 0; round < 100; ++round) {
+  const int32_t ranges[] = {2, 9, 401, 5000, 70000};
+  for (int round = 0; round < 3000; ++round) {
     Coefficients coef{};
-    const int nonzero = round % 20;
-    for (int k = 0; k < nonzero; ++k) coef[1 + rng() % 63] = static_cast<int32_t>(rng() % 401) - 200;
+    const int nonzero = round % 64;
+    const int32_t range = ranges[round % 5];
+    for (int k = 0; k < nonzero; ++k) coef[1 + rng() % 63] = static_cast<int32_t>(rng() % range) - range / 2;
+    if (round % 7 == 0) coef[kScanOrder[4 + rng() % 60]] = range;  // one large one far down
     BitWriter w;
     Coefficients written, counted;
     WriteCoefficients(w, coef, 5, written);
-    EXPECT_EQ(CoefficientBits(coef, counted) + 4, w.bit_count());
-    EXPECT_EQ(counted, written);
+    ASSERT_EQ(CoefficientBits(coef, counted) + 4, w.bit_count()) << round;
+    ASSERT_EQ(counted, written) << round;
   }
 }
 
