@@ -119,8 +119,9 @@ bool Report(ZelmMakeHandle *h, int32_t kind, const char *message);
 // file), then returns to the end. File writes; the caller holds the flush counter.
 void RewriteLayout(ZelmMakeHandle *h);
 
-// Compresses and writes the oldest frame of the window; false when the frame failed
-// (error flag set) or a cancel stops further frames.
-bool WriteOldestFrame(ZelmMakeHandle *h);
+// Compresses the window: its oldest frame, or every frame in it (after the last
+// declared frame, and at close), oldest first, each written as it is done. False when
+// a frame failed (error flag set) or a cancel stops further frames.
+bool CompressWindow(ZelmMakeHandle *h, bool every_frame);
 
 }  // namespace zelm::encoder

@@ -54,9 +54,7 @@ uint32_t Close(ZelmMakeHandle *h, bool discard) {
   EncoderState &s = *BlockOf(h)->state;
   discard = discard || h->error;
   if (!discard) {
-    if (!s.cancel.load())
-      while (s.window_count > 0 && WriteOldestFrame(h)) {
-      }
+    if (!s.cancel.load()) CompressWindow(h, true);
     Flush(h);
     // A frame that failed while draining, or a disk that refused the last bytes.
     discard = h->error || s.file->write_error;

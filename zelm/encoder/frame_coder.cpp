@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "zelm/encoder/messages.h"
-#include "zelm/encoder/noise_gate.h"
 #include "zelm/encoder/workers.h"
 
 namespace zelm::encoder {
@@ -45,8 +44,6 @@ bool CodePlanes(ZelmMakeHandle *h, const FrameSlot &slot, uint32_t budget) {
   for (uint32_t p = 0; p < kPlaneCount; ++p) {
     if (!s.Codes(p)) continue;
     const uint32_t w = s.PlaneWidth(p), ht = s.PlaneHeight(p);
-    const size_t size = size_t{w} * ht;
-    if (!first_of_file) NoiseGate({slot.planes[p], size}, {s.reference[p], size}, kNoiseThreshold[p]);
     const PlaneView source{slot.planes[p], static_cast<int32_t>(w), w, ht};
     const PlaneView reference{s.reference[p], static_cast<int32_t>(w), w, ht};
     s.cost_models[p].EstimateColour(source, inter ? &reference : nullptr);

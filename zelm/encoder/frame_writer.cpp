@@ -8,6 +8,7 @@
 #include "zelm/encoder/encoder_state.h"
 #include "zelm/encoder/frame_coder.h"
 #include "zelm/encoder/messages.h"
+#include "zelm/encoder/noise_gate.h"
 #include "zelm/encoder/rate_control.h"
 #include "zelm/encoder/workers.h"
 
@@ -87,7 +88,10 @@ void AcquireBusy(EncoderState &s) {
   }
 }
 
-bool WriteOldestFrame(ZelmMakeHandle *h) {
+namespace {
+
+// One frame of a window compression; the first one also begins it.
+bool WriteOldestFrame(ZelmMakeHandle *h, bool first_of_window) {
   EncoderState &s = *BlockOf(h)->state;
   FrameSlot &slot = s.window[s.window_first];
   const uint32_t f = h->frames_done;
@@ -97,6 +101,14 @@ bool WriteOldestFrame(ZelmMakeHandle *h) {
 
   h->progress_frame = static_cast<int32_t>(f);
   if (Report(h, 1, kMsgCompressing)) s.cancel.store(1);
+  if (f > 0) {
+    for (uint32_t p = 0; p < kPlaneCount; ++p) {
+      if (!s.Codes(p)) continue;
+      const size_t size = size_t{s.PlaneWidth(p)} * s.PlaneHeight(p);
+      NoiseGate({slot.planes[p], size}, {s.reference[p], size}, kNoiseThreshold[p]);
+    }
+  }
+  if (first_of_window) BeginWindowCompression(s);
   if (!CodeFramePlanes(h, slot, OldestFrameBudget(s))) {
     h->error = 1;
     return false;
@@ -124,6 +136,17 @@ bool WriteOldestFrame(ZelmMakeHandle *h) {
   return s.cancel.load() == 0;
 }
 
+}  // namespace
+
+bool CompressWindow(ZelmMakeHandle *h, bool every_frame) {
+  EncoderState &s = *BlockOf(h)->state;
+  const uint32_t frames = every_frame ? s.window_count : std::min<uint32_t>(s.window_count, 1);
+  bool ok = true;
+  for (uint32_t i = 0; ok && i < frames; ++i) ok = WriteOldestFrame(h, i == 0);
+  if (frames) EndWindowCompression(s);
+  return ok;
+}
+
 void PutVideo(ZelmMakeHandle *h, uint32_t target, uint32_t maximum, uint32_t key, const void *pixels) {
   EncoderState &s = *BlockOf(h)->state;
   if (h->frames_done == h->frames_declared || s.frames_put >= h->frames_declared || s.cancel.load() || h->error ||
@@ -134,15 +157,12 @@ void PutVideo(ZelmMakeHandle *h, uint32_t target, uint32_t maximum, uint32_t key
   slot.target = target;
   slot.maximum = maximum;
   slot.key = IsKeyFrame(s, key != 0);
-  NoteComplexity(s, slot, s.window_count ? &s.window[(s.window_first + s.window_count - 1) % s.batch] : nullptr);
   ++s.window_count;
   ++s.frames_put;
 
   const bool last = s.frames_put == h->frames_declared;
   if (s.window_count < s.batch && !last) return;
-  do {
-    if (!WriteOldestFrame(h)) break;
-  } while (last && s.window_count > 0);
+  CompressWindow(h, last);
 
   const uint32_t now = ORVTimerRead();
   if (h->file_size > s.next_flush_size || now > s.next_flush_time) {

@@ -15,26 +15,23 @@ uint32_t PlanesOf(const EncoderState &s, const std::array<uint8_t *, kPlaneCount
 
 }  // namespace
 
-void NoteComplexity(EncoderState &s, FrameSlot &slot, const FrameSlot *previous) {
-  PlaneView now[kPlaneCount], before[kPlaneCount];
-  const uint32_t n = PlanesOf(s, slot.planes, now);
-  if (slot.key) {
-    slot.complexity = KeyFrameComplexity({now, n});
-    return;
+void BeginWindowCompression(EncoderState &s) {
+  std::array<uint32_t, kMaxBatch> complexities{}, targets{};
+  const std::array<uint8_t *, kPlaneCount> *previous = &s.reference;
+  for (uint32_t i = 0; i < s.window_count; ++i) {
+    FrameSlot &slot = s.window[(s.window_first + i) % s.batch];
+    PlaneView now[kPlaneCount], before[kPlaneCount];
+    const uint32_t n = PlanesOf(s, slot.planes, now);
+    const uint32_t m = slot.key ? 0 : PlanesOf(s, *previous, before);
+    slot.complexity = m == n ? InterFrameComplexity({now, n}, {before, m}) : KeyFrameComplexity({now, n});
+    complexities[i] = slot.complexity;
+    targets[i] = slot.target;
+    previous = &slot.planes;
   }
-  const uint32_t m = PlanesOf(s, previous ? previous->planes : s.reference, before);
-  slot.complexity = m == n ? InterFrameComplexity({now, n}, {before, m}) : KeyFrameComplexity({now, n});
+  s.rate.BeginWindow({complexities.data(), s.window_count}, {targets.data(), s.window_count});
 }
 
 uint32_t OldestFrameBudget(EncoderState &s) {
-  std::array<uint32_t, kMaxBatch> complexities{}, targets{};
-  for (uint32_t i = 0; i < s.window_count; ++i) {
-    const FrameSlot &slot = s.window[(s.window_first + i) % s.batch];
-    complexities[i] = slot.complexity;
-    targets[i] = slot.target;
-  }
-  s.rate.BeginWindow({complexities.data(), s.window_count}, {targets.data(), s.window_count});
-
   std::array<AudioTrackRate, 64> rates{};
   const uint32_t tracks = std::min<uint32_t>(s.track_count, static_cast<uint32_t>(rates.size()));
   for (uint32_t t = 0; t < tracks; ++t) {
@@ -58,7 +55,8 @@ uint32_t OldestFrameBudget(EncoderState &s) {
 void ChargeOldestFrame(EncoderState &s, uint32_t frame_bytes) {
   const FrameSlot &slot = s.window[s.window_first];
   s.rate.Spent(slot.complexity, slot.target, frame_bytes);
-  s.rate.EndWindow();
 }
+
+void EndWindowCompression(EncoderState &s) { s.rate.EndWindow(); }
 
 }  // namespace zelm::encoder

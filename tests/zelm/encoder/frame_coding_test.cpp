@@ -5,6 +5,8 @@
 
 #include "encoder_test_util.h"
 #include "zelm/encoder/encoder_state.h"
+#include "zelm/encoder/frame_budget.h"
+#include "zelm/encoder/rate_control.h"
 
 namespace zelm::encoder::testing {
 namespace {
@@ -70,6 +72,36 @@ TEST(FrameCoding, RateControlMeetsTheTargetsOverAClip) {
     RecordProperty("bytes_per_frame_at_" + std::to_string(target), std::to_string(per_frame));
     std::remove(path.c_str());
   }
+}
+
+// Each compression of the window measures its frames again: every frame against the
+// frame before it in the window, the oldest against the last frame compressed, which is
+// the reference planes (its own slot may already hold a newer frame).
+TEST(FrameCoding, EachWindowCompressionMeasuresTheOldestAgainstTheReference) {
+  const uint32_t w = 64, h = 48;
+  const std::string path = TempName("complexity");
+  ZelmMakeHandle *enc = ZelmMake(path.c_str(), static_cast<int32_t>(4 * w), w, h, 100, 0, 0, 15, 1, 0, nullptr, 3,
+                                 nullptr);
+  ASSERT_NE(enc, nullptr);
+  EncoderState &s = *BlockOf(enc)->state;
+  const Frame still = MovingFrame(w, h, 0), moved = MovingFrame(w, h, 5);
+  // A still scene coded lossily, then a change: after the third frame the window holds
+  // frames 1 (same source as frame 0) and 2.
+  for (const Frame *f : {&still, &still, &moved}) ZelmMakePutVideo(enc, 150, 600, 0, f->pixels.data());
+  ASSERT_EQ(enc->frames_done, 1u);
+  ASSERT_EQ(s.window_count, 2u);
+  BeginWindowCompression(s);
+  auto views = [&](const std::array<uint8_t *, kPlaneCount> &planes) {
+    std::vector<PlaneView> v;
+    for (uint32_t p = 0; p < 3; ++p)
+      v.push_back({planes[p], static_cast<int32_t>(s.PlaneWidth(p)), s.PlaneWidth(p), s.PlaneHeight(p)});
+    return v;
+  };
+  const FrameSlot &oldest = s.window[s.window_first], &next = s.window[(s.window_first + 1) % s.batch];
+  EXPECT_EQ(oldest.complexity, InterFrameComplexity(views(oldest.planes), views(s.reference)));
+  EXPECT_GT(oldest.complexity, 0u) << "the reconstruction of the still frame is not the still frame";
+  EXPECT_EQ(next.complexity, InterFrameComplexity(views(next.planes), views(oldest.planes)));
+  ZelmMakeClose(enc, 1);
 }
 
 TEST(FrameCoding, LossyOutputDoesNotDependOnTheThreadCount) {
