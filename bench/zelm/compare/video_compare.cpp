@@ -95,8 +95,11 @@ int Source(const Clip &clip, const char *out_name) {
 
 uint32_t EncodeOurs(const Clip &clip, const char *out, double bpp) {
   const auto target = static_cast<uint32_t>(bpp * double(clip.Pixels()) / 8);
+  // Eight frames of look-ahead, as zelmconv gives by default.
+  constexpr uint32_t kBatch = 8;
   ZelmMakeHandle *h = ZelmMake(out, static_cast<int32_t>(4 * clip.width), clip.width, clip.height,
-                               static_cast<uint32_t>(clip.frames.size()), 0, 0, clip.rate, 1, 0, nullptr, 4, nullptr);
+                               static_cast<uint32_t>(clip.frames.size()), 0, 0, clip.rate, 1, 0, nullptr, kBatch,
+                               nullptr);
   if (!h) return 0;
   for (const auto &f : clip.frames) ZelmMakePutVideo(h, target, 4 * target, 0, f.data());
   return ZelmMakeClose(h, 0);
