@@ -41,8 +41,9 @@ void AddRunPasses(const Pixels &source, const Costs &costs, const ErrorMeasure &
   CandidateList passes;
   RunLayout layout;
   Pixels pixels;
+  TolerancePasses sweep(along);
   for (uint32_t t = 0; t < kToleranceEnd;) {
-    const uint32_t next = FlattenRuns(along, t, flat);
+    const uint32_t next = sweep.Flatten(t, flat);
     LayOutRuns(flat, layout);
     if (layout.runs <= kMaxRunsPerBlock) {
       for (uint32_t i = 0; i < 64; ++i) pixels[kScanPatterns[pattern][i]] = flat[i];

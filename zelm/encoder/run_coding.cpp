@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "zelm/format/scan_tables.h"
 
@@ -58,6 +59,48 @@ uint32_t FlattenRuns(const std::array<uint8_t, 64> &along, uint32_t t, std::arra
     }
     std::fill(flat.begin() + i, flat.begin() + j, Median(along.data() + i, j - i));
     i = j;
+  }
+  return next;
+}
+
+// A start's ranges, on its first run; past the end of the block above any tolerance.
+void TolerancePasses::Begin(uint32_t i) {
+  Start &s = starts_[i];
+  uint32_t lo = along_[i], hi = along_[i];
+  for (uint32_t n = 0; n < kMaxRun; ++n) {
+    if (i + n < 64) {
+      lo = std::min<uint32_t>(lo, along_[i + n]), hi = std::max<uint32_t>(hi, along_[i + n]);
+      s.range[n] = static_cast<uint16_t>(hi - lo);
+    } else {
+      s.range[n] = kToleranceEnd;
+    }
+  }
+  s.length = 1;
+}
+
+inline uint8_t TolerancePasses::Median(Start &s, uint32_t i, uint32_t n) {
+  for (uint32_t m = s.sorted_count; m < n; ++m) {
+    const uint8_t x = along_[i + m];
+    uint32_t j = m;
+    for (; j > 0 && s.sorted[j - 1] > x; --j) s.sorted[j] = s.sorted[j - 1];
+    s.sorted[j] = x;
+  }
+  s.sorted_count = static_cast<uint8_t>(n);
+  return n % 2 ? s.sorted[n / 2] : static_cast<uint8_t>((s.sorted[n / 2 - 1] + s.sorted[n / 2]) / 2);
+}
+
+uint32_t TolerancePasses::Flatten(uint32_t t, std::array<uint8_t, 64> &flat) {
+  uint32_t next = kToleranceEnd;
+  for (uint32_t i = 0; i < 64;) {
+    Start &s = starts_[i];
+    if (s.length == 0) Begin(i);
+    uint32_t n = s.length;  // values in the run
+    while (n < kMaxRun && s.range[n] <= t) ++n;
+    s.length = static_cast<uint8_t>(n);
+    // Ended by the tolerance rather than by the length limit or the block's end.
+    if (n < kMaxRun && s.range[n] != kToleranceEnd) next = std::min<uint32_t>(next, s.range[n]);
+    std::memset(flat.data() + i, Median(s, i, n), n);
+    i += n;
   }
   return next;
 }

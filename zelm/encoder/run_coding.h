@@ -30,6 +30,30 @@ void AlongPattern(const uint8_t *pixels, uint32_t pattern, std::array<uint8_t, 6
 // run), or kToleranceEnd.
 uint32_t FlattenRuns(const std::array<uint8_t, 64> &along, uint32_t t, std::array<uint8_t, 64> &flat);
 
+// Every pass of one block, as FlattenRuns gives them, for the candidate sweep. A run
+// from a given start only grows from pass to pass (the tolerance only grows), so each
+// start keeps how far its run reached, with the range of each longer stretch, and its
+// values so far in order: a longer run inserts only its new values to find its median.
+class TolerancePasses {
+ public:
+  explicit TolerancePasses(const std::array<uint8_t, 64> &along) : along_(along) {}
+  uint32_t Flatten(uint32_t t, std::array<uint8_t, 64> &flat);
+
+ private:
+  static constexpr uint32_t kMaxRun = 16;
+  struct Start {
+    uint8_t length = 0;                   // the run's values in the last pass that cut one here
+    uint8_t sorted_count = 0;
+    std::array<uint8_t, kMaxRun> sorted;  // along[i ..] in order
+    std::array<uint16_t, kMaxRun> range;  // range[n]: largest - smallest of along[i .. i + n]
+  };
+  void Begin(uint32_t i);
+  uint8_t Median(Start &s, uint32_t i, uint32_t n);
+
+  const std::array<uint8_t, 64> &along_;
+  std::array<Start, 64> starts_;
+};
+
 // A coded run: `length` positions from `start`, one colour for all (single) or one
 // each; a piece at position 63 alone is the closing colour without a run value.
 struct RunPiece {

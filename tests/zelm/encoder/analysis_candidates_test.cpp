@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "analysis_test_util.h"
 #include "zelm/encoder/candidate_sweeps.h"
 #include "zelm/encoder/cost_model.h"
 #include "zelm/encoder/forward_transform.h"
 #include "zelm/encoder/reduction.h"
+#include "zelm/encoder/run_coding.h"
 
 namespace zelm::encoder::testing {
 namespace {
@@ -178,6 +180,32 @@ TEST(RunCoding, NoLayoutNeedsMoreRunsThanTheBundleHolds) {
     for (uint8_t &x : v) x = static_cast<uint8_t>(rng() % 3);
     LayOutRuns(v, layout);
     ASSERT_LE(layout.runs, kMaxRunsPerBlock);
+  }
+}
+
+// The candidate sweep's passes of a block are each what one pass alone gives, with
+// the same next tolerance, on smooth, noisy and two-level blocks.
+TEST(RunCoding, TheSweepsPassesAreTheSinglePasses) {
+  std::mt19937 rng(9);
+  for (int round = 0; round < 400; ++round) {
+    std::array<uint8_t, 64> along;
+    const uint32_t spread = 1u + static_cast<uint32_t>(round % 4 == 0 ? 255 : round % 40);
+    uint32_t level = rng() % 256;
+    for (uint8_t &x : along) {
+      if (round % 4 == 1 && rng() % 8 == 0) level = rng() % 256;
+      x = static_cast<uint8_t>(std::min<uint32_t>(255, level + rng() % spread));
+    }
+    TolerancePasses sweep(along);
+    uint32_t passes = 0;
+    for (uint32_t t = 0; t < kToleranceEnd; ++passes) {
+      std::array<uint8_t, 64> single, swept;
+      const uint32_t next = FlattenRuns(along, t, single);
+      ASSERT_EQ(sweep.Flatten(t, swept), next) << "round " << round << " t " << t;
+      ASSERT_EQ(swept, single) << "round " << round << " t " << t;
+      ASSERT_GT(next, t);
+      t = next;
+    }
+    ASSERT_GE(passes, 1u);
   }
 }
 
