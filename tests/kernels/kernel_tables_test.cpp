@@ -2,6 +2,7 @@
 // random data of awkward sizes: the outputs must be identical bit for bit.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "audio/sample_convert.h"
 #include "platform/cpu_features.h"
 #include "taudio.h"
+#include "zelm/encoder/run_coding.h"
 #include "zelm/encoder/sad.h"
 
 namespace {
@@ -86,6 +88,26 @@ TEST(KernelTables, CompressedVideoBlockSad) {
     ASSERT_EQ(chosen.sad(pa, 40, pb, 24), portable.sad(pa, 40, pb, 24)) << round;
     for (uint32_t limit : {0u, 1u, 100u, 1000u, 5000u, 20000u})
       ASSERT_EQ(chosen.bounded(pa, 40, pb, 24, limit), portable.bounded(pa, 40, pb, 24, limit)) << round;
+  }
+}
+
+TEST(KernelTables, CompressedVideoScanPatternChoice) {
+  if (!(CpuFeaturesPresent() & orv::platform::kCpuSsse3)) GTEST_SKIP() << "no SSSE3 on this processor";
+  std::mt19937 random(13);
+  std::array<uint8_t, 64> block;
+  for (int round = 0; round < 3000; ++round) {
+    // Noise, gradients in every direction, few levels (ties between patterns) and flat.
+    const int kind = round % 4;
+    const int dx = static_cast<int>(random() % 9) - 4, dy = static_cast<int>(random() % 9) - 4;
+    for (int p = 0; p < 64; ++p) {
+      const int r = p / 8, c = p % 8;
+      block[p] = kind == 0   ? static_cast<uint8_t>(random())
+                 : kind == 1 ? static_cast<uint8_t>(128 + dx * c + dy * r + static_cast<int>(random() % 3))
+                 : kind == 2 ? static_cast<uint8_t>(random() % 2 * 200)
+                             : 77;
+    }
+    ASSERT_EQ(zelm::encoder::ChooseScanPatternSsse3(block.data()), zelm::encoder::ChooseScanPattern(block.data()))
+        << round;
   }
 }
 

@@ -35,7 +35,7 @@ void AddPattern(const Pixels &source, const Costs &costs, const ErrorMeasure &me
 }
 
 void AddRunPasses(const Pixels &source, const Costs &costs, const ErrorMeasure &measure, CandidateList &list) {
-  const uint32_t pattern = ChooseScanPattern(source.data());
+  const uint32_t pattern = BestScanPatternChooser()(source.data());
   std::array<uint8_t, 64> along, flat;
   AlongPattern(source.data(), pattern, along);
   CandidateList passes;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cpu_features.h"
 #include "zelm/format/scan_tables.h"
 
 namespace zelm::encoder {
@@ -39,6 +40,13 @@ uint32_t ChooseScanPattern(const uint8_t *pixels) {
     if (score < best_score) best_score = score, best = p;
   }
   return best;
+}
+
+ScanPatternChooser BestScanPatternChooser() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (orv::platform::CpuFeatures() & orv::platform::kCpuSsse3) return ChooseScanPatternSsse3;
+#endif
+  return ChooseScanPattern;
 }
 
 void AlongPattern(const uint8_t *pixels, uint32_t pattern, std::array<uint8_t, 64> &along) {

@@ -19,8 +19,12 @@ inline constexpr uint32_t kMaxRunsPerBlock = 48;
 inline constexpr uint32_t kToleranceEnd = 256;
 
 // The pattern with the smallest sum of |differences of successive values| plus the
-// number of non-zero differences plus one (the first on ties).
+// number of non-zero differences plus one (the first on ties). The SSSE3 version gives
+// the same choice; BestScanPatternChooser picks it when the processor has SSSE3.
 uint32_t ChooseScanPattern(const uint8_t *pixels);
+uint32_t ChooseScanPatternSsse3(const uint8_t *pixels);
+using ScanPatternChooser = uint32_t (*)(const uint8_t *pixels);
+ScanPatternChooser BestScanPatternChooser();
 
 // Pixels in the order of a pattern.
 void AlongPattern(const uint8_t *pixels, uint32_t pattern, std::array<uint8_t, 64> &along);
