@@ -88,6 +88,7 @@ TEST(KernelTables, CompressedVideoBlockSad) {
     ASSERT_EQ(chosen.sad(pa, 40, pb, 24), portable.sad(pa, 40, pb, 24)) << round;
     for (uint32_t limit : {0u, 1u, 100u, 1000u, 5000u, 20000u})
       ASSERT_EQ(chosen.bounded(pa, 40, pb, 24, limit), portable.bounded(pa, 40, pb, 24, limit)) << round;
+    ASSERT_EQ(chosen.scaled(pb, pa, 40), portable.scaled(pb, pa, 40)) << round;
   }
 }
 

@@ -11,12 +11,14 @@ namespace {
 
 class AreaError final : public ErrorMeasure {
  public:
-  AreaError(const PlaneView &plane, uint32_t x, uint32_t y) : plane_(plane), x_(x), y_(y) {}
-  int32_t Error(const Pixels &half) const override { return ScaledError(half, plane_, x_, y_); }
+  AreaError(const PlaneView &plane, uint32_t x, uint32_t y, const SadKernels &sad)
+      : plane_(plane), x_(x), y_(y), sad_(sad) {}
+  int32_t Error(const Pixels &half) const override { return ScaledError(half, plane_, x_, y_, sad_); }
 
  private:
   const PlaneView &plane_;
   uint32_t x_, y_;
+  const SadKernels &sad_;
 };
 
 }  // namespace
@@ -33,28 +35,19 @@ void HalfResolution(const PlaneView &plane, uint32_t x, uint32_t y, Pixels &half
   }
 }
 
-int32_t ScaledError(const Pixels &half, const PlaneView &plane, uint32_t x, uint32_t y) {
-  int32_t error = 0;
-  for (uint32_t r = 0; r < 8; ++r) {
-    const uint8_t *top = plane.At(static_cast<int32_t>(x), static_cast<int32_t>(y + 2 * r));
-    const uint8_t *bottom = top + plane.pitch;
-    for (uint32_t c = 0; c < 8; ++c) {
-      const int h = half[8 * r + c];
-      error += std::abs(h - top[2 * c]) + std::abs(h - top[2 * c + 1]) + std::abs(h - bottom[2 * c]) +
-               std::abs(h - bottom[2 * c + 1]);
-    }
-  }
-  return error;
+int32_t ScaledError(const Pixels &half, const PlaneView &plane, uint32_t x, uint32_t y, const SadKernels &sad) {
+  return static_cast<int32_t>(
+      sad.scaled(half.data(), plane.At(static_cast<int32_t>(x), static_cast<int32_t>(y)), plane.pitch));
 }
 
-void AnalyseArea(const PlaneInputs &plane, uint32_t x, uint32_t y, AreaChoices &area) {
+void AnalyseArea(const PlaneInputs &plane, uint32_t x, uint32_t y, const SadKernels &sad, AreaChoices &area) {
   area.count = 0;
   area.chosen = 0;
   Pixels half;
   HalfResolution(plane.source, x, y, half);
   // An area the reference already holds at this resolution is left to skip blocks.
-  if (plane.inter && ScaledError(half, plane.reference, x, y) == 0) return;
-  const AreaError measure(plane.source, x, y);
+  if (plane.inter && ScaledError(half, plane.reference, x, y, sad) == 0) return;
+  const AreaError measure(plane.source, x, y, sad);
   const Costs &costs = plane.costs;
   CandidateList list;
   std::array<uint8_t, 256> all;

@@ -9,6 +9,7 @@
 #include "zelm/encoder/block_analysis.h"
 #include "zelm/encoder/block_coding.h"
 #include "zelm/encoder/candidate.h"
+#include "zelm/encoder/sad.h"
 
 namespace zelm::encoder {
 
@@ -25,10 +26,10 @@ struct AreaChoices {
 void HalfResolution(const PlaneView &plane, uint32_t x, uint32_t y, Pixels &half);
 
 // The error of a half-resolution block against a 16x16 area.
-int32_t ScaledError(const Pixels &half, const PlaneView &plane, uint32_t x, uint32_t y);
+int32_t ScaledError(const Pixels &half, const PlaneView &plane, uint32_t x, uint32_t y, const SadKernels &sad);
 
 // The area's scaled candidates, reduced to their staircase, then to at most 31, with
 // the two block types and the sub-block type added to the costs.
-void AnalyseArea(const PlaneInputs &plane, uint32_t x, uint32_t y, AreaChoices &area);
+void AnalyseArea(const PlaneInputs &plane, uint32_t x, uint32_t y, const SadKernels &sad, AreaChoices &area);
 
 }  // namespace zelm::encoder

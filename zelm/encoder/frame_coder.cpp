@@ -59,7 +59,7 @@ bool CodePlanes(ZelmMakeHandle *h, const FrameSlot &slot, uint32_t budget) {
     if (p == kPlaneY) Stage(h, kStageHighY);
     if (p == kPlaneCr) Stage(h, kStageHighCr);
     if (p == kPlaneAlpha) Stage(h, kStageHighAlpha);
-    s.analysis[p].AnalyseAreas(OnWorkers);
+    s.analysis[p].AnalyseAreas(sad, OnWorkers);
   }
   const std::span<PlaneAnalysis *const> all(planes.data(), count);
   Stage(h, kStageAllocating);

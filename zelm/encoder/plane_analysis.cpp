@@ -36,10 +36,10 @@ void PlaneAnalysis::AnalyseBlocks(const SadKernels &sad, const ParallelFor &run)
   });
 }
 
-void PlaneAnalysis::AnalyseAreas(const ParallelFor &run) {
+void PlaneAnalysis::AnalyseAreas(const SadKernels &sad, const ParallelFor &run) {
   const uint32_t ax = areas_x();
   run(static_cast<uint32_t>(areas_.size()),
-      [&](uint32_t i) { AnalyseArea(inputs_, (i % ax) * 16, (i / ax) * 16, areas_[i]); });
+      [&](uint32_t i) { AnalyseArea(inputs_, (i % ax) * 16, (i / ax) * 16, sad, areas_[i]); });
 }
 
 void AllocateBlocks(std::span<PlaneAnalysis *const> planes, uint32_t budget_bytes) {

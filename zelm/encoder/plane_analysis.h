@@ -27,7 +27,7 @@ class PlaneAnalysis {
   // Stages, each over every block or area of the plane.
   void SearchMotion(const SadKernels &sad, const ParallelFor &run);
   void AnalyseBlocks(const SadKernels &sad, const ParallelFor &run);
-  void AnalyseAreas(const ParallelFor &run);
+  void AnalyseAreas(const SadKernels &sad, const ParallelFor &run);
 
   const PlaneInputs &inputs() const { return inputs_; }
   uint32_t blocks_x() const { return blocks_x_; }

@@ -32,10 +32,21 @@ uint32_t Sad8x8BoundedPortable(const uint8_t *a, int32_t pitch_a, const uint8_t 
   return sum;
 }
 
+uint32_t ScaledSadPortable(const uint8_t *half, const uint8_t *area, int32_t pitch) {
+  uint32_t sum = 0;
+  for (int r = 0; r < 8; ++r, half += 8, area += 2 * pitch)
+    for (int c = 0; c < 8; ++c) {
+      const int h = half[c];
+      sum += static_cast<uint32_t>(std::abs(h - area[2 * c]) + std::abs(h - area[2 * c + 1]) +
+                                   std::abs(h - area[pitch + 2 * c]) + std::abs(h - area[pitch + 2 * c + 1]));
+    }
+  return sum;
+}
+
 SadKernels SadKernelsFor(uint32_t cpu_features) {
-  SadKernels k{Sad8x8Portable, Sad8x8BoundedPortable};
+  SadKernels k{Sad8x8Portable, Sad8x8BoundedPortable, ScaledSadPortable};
 #if defined(__x86_64__) || defined(__i386__)
-  if (cpu_features & orv::platform::kCpuSse2) k = {Sad8x8Sse2, Sad8x8BoundedSse2};
+  if (cpu_features & orv::platform::kCpuSse2) k = {Sad8x8Sse2, Sad8x8BoundedSse2, ScaledSadSse2};
 #else
   (void)cpu_features;
 #endif

@@ -13,9 +13,14 @@ using Sad8x8Fn = uint32_t (*)(const uint8_t *a, int32_t pitch_a, const uint8_t *
 using Sad8x8BoundedFn = uint32_t (*)(const uint8_t *a, int32_t pitch_a, const uint8_t *b, int32_t pitch_b,
                                      uint32_t limit);
 
+// The error of a half-resolution 8x8 block (pitch 8) against the 16x16 area it stands
+// for: each of its pixels against the four it covers.
+using ScaledSadFn = uint32_t (*)(const uint8_t *half, const uint8_t *area, int32_t pitch);
+
 struct SadKernels {
   Sad8x8Fn sad;
   Sad8x8BoundedFn bounded;
+  ScaledSadFn scaled;
 };
 
 // The portable kernels for features 0, SIMD ones for the processor features given;
@@ -27,9 +32,11 @@ SadKernels BestSadKernels();
 uint32_t Sad8x8Portable(const uint8_t *a, int32_t pitch_a, const uint8_t *b, int32_t pitch_b);
 uint32_t Sad8x8BoundedPortable(const uint8_t *a, int32_t pitch_a, const uint8_t *b, int32_t pitch_b,
                                uint32_t limit);
+uint32_t ScaledSadPortable(const uint8_t *half, const uint8_t *area, int32_t pitch);
 #if defined(__x86_64__) || defined(__i386__)
 uint32_t Sad8x8Sse2(const uint8_t *a, int32_t pitch_a, const uint8_t *b, int32_t pitch_b);
 uint32_t Sad8x8BoundedSse2(const uint8_t *a, int32_t pitch_a, const uint8_t *b, int32_t pitch_b, uint32_t limit);
+uint32_t ScaledSadSse2(const uint8_t *half, const uint8_t *area, int32_t pitch);
 #endif
 
 }  // namespace zelm::encoder

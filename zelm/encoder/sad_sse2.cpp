@@ -40,5 +40,18 @@ uint32_t Sad8x8BoundedSse2(const uint8_t *a, int32_t pitch_a, const uint8_t *b, 
   return sum;
 }
 
+// A half-resolution row doubled by unpacking it with itself, against both area rows.
+uint32_t ScaledSadSse2(const uint8_t *half, const uint8_t *area, int32_t pitch) {
+  __m128i sums = _mm_setzero_si128();
+  for (int r = 0; r < 8; ++r, half += 8, area += 2 * pitch) {
+    const __m128i h = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(half));
+    const __m128i doubled = _mm_unpacklo_epi8(h, h);
+    const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i *>(area));
+    const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i *>(area + pitch));
+    sums = _mm_add_epi64(sums, _mm_add_epi64(_mm_sad_epu8(top, doubled), _mm_sad_epu8(bottom, doubled)));
+  }
+  return Total(sums);
+}
+
 }  // namespace zelm::encoder
 #endif

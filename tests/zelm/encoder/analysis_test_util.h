@@ -47,7 +47,7 @@ struct AnalysedPlane {
     const SadKernels sad = BestSadKernels();
     analysis.SearchMotion(sad, RunSerially);
     analysis.AnalyseBlocks(sad, RunSerially);
-    analysis.AnalyseAreas(RunSerially);
+    analysis.AnalyseAreas(sad, RunSerially);
     PlaneAnalysis *planes[] = {&analysis};
     AllocateBlocks(planes, budget);
     if (merge) MergeAreas(planes, budget);
