@@ -12,6 +12,7 @@
 #include "audio/sample_convert.h"
 #include "platform/cpu_features.h"
 #include "taudio.h"
+#include "zelm/encoder/forward_transform.h"
 #include "zelm/encoder/run_coding.h"
 #include "zelm/encoder/sad.h"
 
@@ -89,6 +90,29 @@ TEST(KernelTables, CompressedVideoBlockSad) {
     for (uint32_t limit : {0u, 1u, 100u, 1000u, 5000u, 20000u})
       ASSERT_EQ(chosen.bounded(pa, 40, pb, 24, limit), portable.bounded(pa, 40, pb, 24, limit)) << round;
     ASSERT_EQ(chosen.scaled(pb, pa, 40), portable.scaled(pb, pa, 40)) << round;
+  }
+}
+
+TEST(KernelTables, CompressedVideoQuantisation) {
+  if (!(CpuFeaturesPresent() & orv::platform::kCpuAvx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 random(17);
+  for (int round = 0; round < 3000; ++round) {
+    // Transformed values of every size, the wrapped extremes among them, and blocks
+    // whose only non-zero coefficient is the DC.
+    zelm::encoder::BlockSamples t{};
+    for (int p = 0; p < 64; ++p) {
+      const uint32_t r = static_cast<uint32_t>(random());
+      t[p] = round % 5 == 0 ? (p ? 0 : static_cast<int32_t>(r % 600000))
+             : round % 5 == 1 ? static_cast<int32_t>(r)
+                              : static_cast<int32_t>(r % 200000) - 100000;
+    }
+    t[round % 64] = round % 7 == 0 ? INT32_MIN : t[round % 64];
+    const auto &table = round % 2 ? zelm::kIntraQuant : zelm::kInterQuant;
+    zelm::Coefficients simd, portable;
+    const bool a = zelm::encoder::QuantiseAvx2(t, table[round % 16], simd);
+    const bool b = zelm::encoder::Quantise(t, table[round % 16], portable);
+    ASSERT_EQ(simd, portable) << round;
+    ASSERT_EQ(a, b) << round;
   }
 }
 

@@ -61,9 +61,10 @@ void AddIntra(const Pixels &source, const Costs &costs, const ErrorMeasure &meas
   std::copy(source.begin(), source.end(), samples.begin());
   ForwardTransform(samples, transformed);
   const TransformStores transform = BestTransformStores();
+  const QuantiseFn quantise = BestQuantiser();
   for (uint32_t q = 0; q < kQuantiserCount; ++q) {
     Coefficients coef, coded;
-    if (!Quantise(transformed, kIntraQuant[q], coef)) break;
+    if (!quantise(transformed, kIntraQuant[q], coef)) break;
     coef[0] = std::clamp(coef[0], 0, kMaxIntraDc);
     const uint32_t bits = CoefficientBits(coef, coded);
     Pixels pixels;
@@ -97,9 +98,10 @@ void AddInter(const Pixels &source, const Pixels &prediction, const Costs &costs
   for (int p = 0; p < 64; ++p) samples[p] = static_cast<int8_t>(static_cast<uint8_t>(source[p] - prediction[p]));
   ForwardTransform(samples, transformed);
   const TransformStores transform = BestTransformStores();
+  const QuantiseFn quantise = BestQuantiser();
   for (uint32_t q = 0; q < kQuantiserCount; ++q) {
     Coefficients coef, coded;
-    const bool ac = Quantise(transformed, kInterQuant[q], coef);
+    const bool ac = quantise(transformed, kInterQuant[q], coef);
     coef[0] = std::clamp(coef[0], -kMaxInterDc, kMaxInterDc);
     const uint32_t bits = CoefficientBits(coef, coded);
     Pixels pixels = prediction;
