@@ -82,10 +82,14 @@ void AddResidue(const Pixels &source, const Pixels &prediction, const Costs &cos
                 CandidateList &list) {
   std::array<int32_t, 64> residue;
   for (int p = 0; p < 64; ++p) residue[p] = static_cast<int8_t>(static_cast<uint8_t>(source[p] - prediction[p]));
-  Pixels pixels;
+  // Each use changes one value, so the error is brought up to date at that pixel alone.
+  Pixels pixels = prediction;
+  int32_t error = measure.Error(pixels);
   SweepResidue(residue, [&](const ResidueStep &s) {
-    for (int p = 0; p < 64; ++p) pixels[p] = static_cast<uint8_t>(prediction[p] + (*s.values)[p]);
-    const int32_t error = measure.Error(pixels);
+    const uint32_t p = s.position;
+    const auto now = static_cast<uint8_t>(prediction[p] + (*s.values)[p]);
+    error += std::abs(source[p] - now) - std::abs(source[p] - pixels[p]);
+    pixels[p] = now;
     list.Add(MakeCandidate(costs[Cost::kMotion] + static_cast<int32_t>(s.bits + kMaskCountBits) * kBitCost, error,
               static_cast<uint16_t>(s.uses - 1), BlockType::kResidue));
     return error != 0;

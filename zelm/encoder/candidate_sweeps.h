@@ -51,7 +51,9 @@ void AddRaw(const Pixels &source, const Costs &costs, const ErrorMeasure &measur
 
 // Inter frames, with the prediction at the block's motion offsets: the residue read
 // back use by use (until a lossless one or the 128th use), and the inter transform at
-// each quantiser up to the first that leaves no AC coefficient.
+// each quantiser up to the first that leaves no AC coefficient. The residue's measure
+// must be the SAD against `source`: its errors after the first are updated a pixel at
+// a time.
 void AddResidue(const Pixels &source, const Pixels &prediction, const Costs &costs, const ErrorMeasure &measure,
                 CandidateList &list);
 void AddInter(const Pixels &source, const Pixels &prediction, const Costs &costs, const ErrorMeasure &measure,

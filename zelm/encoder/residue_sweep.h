@@ -16,6 +16,7 @@ struct ResidueStep {
   uint32_t uses;  // 1..
   uint32_t bits;  // bits after the mask count up to this use (the mask exponent included)
   const std::array<int32_t, 64> *values;  // natural positions, what a reader holds now
+  uint32_t position;                      // the natural position this use changed
 };
 
 // Calls step(const ResidueStep &) after each use until it returns false or the

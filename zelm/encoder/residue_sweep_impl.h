@@ -24,9 +24,9 @@ struct ResidueCounter {
   uint32_t uses = 0;
   Step *step;
 
-  bool Use() {
+  bool Use(uint8_t k) {
     ++uses;
-    const ResidueStep s{uses, bits, &values};
+    const ResidueStep s{uses, bits, &values, kScanOrder[k]};
     return (*step)(s) && uses < kMaxResidueUses;
   }
   bool Significant(const ListEntry &e) {
@@ -45,7 +45,7 @@ struct ResidueCounter {
     values[kScanOrder[k]] = negative[k] ? -static_cast<int32_t>(mask) : static_cast<int32_t>(mask);
     nonzero[nonzero_count++] = k;
     pending[k] &= mask - 1;  // what the refinements of later masks add
-    return Use();
+    return Use(k);
   }
   bool Refine() {
     for (uint32_t i = 0; i < nonzero_count; ++i) {
@@ -54,7 +54,7 @@ struct ResidueCounter {
       if (!(pending[k] & mask)) continue;
       int32_t &v = values[kScanOrder[k]];
       v += v < 0 ? -static_cast<int32_t>(mask) : static_cast<int32_t>(mask);
-      if (!Use()) return false;
+      if (!Use(k)) return false;
     }
     return true;
   }
