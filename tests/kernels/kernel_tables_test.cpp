@@ -13,6 +13,7 @@
 #include "platform/cpu_features.h"
 #include "taudio.h"
 #include "zelm/encoder/forward_transform.h"
+#include "zelm/encoder/motion_search.h"
 #include "zelm/encoder/run_coding.h"
 #include "zelm/encoder/sad.h"
 
@@ -90,6 +91,42 @@ TEST(KernelTables, CompressedVideoBlockSad) {
     for (uint32_t limit : {0u, 1u, 100u, 1000u, 5000u, 20000u})
       ASSERT_EQ(chosen.bounded(pa, 40, pb, 24, limit), portable.bounded(pa, 40, pb, 24, limit)) << round;
     ASSERT_EQ(chosen.scaled(pb, pa, 40), portable.scaled(pb, pa, 40)) << round;
+    if (chosen.row_of_8) {
+      uint16_t sads[8];
+      chosen.row_of_8(pb, 24, pa, 40, sads);
+      for (int i = 0; i < 8; ++i) ASSERT_EQ(sads[i], portable.sad(pb, 24, pa + i, 40)) << round << " offset " << i;
+    }
+  }
+}
+
+// The motion search finds the same offset and SAD with every kernel set: on noise, on
+// a smooth plane full of ties, and on a shifted copy, for blocks at the plane's edges.
+TEST(KernelTables, CompressedVideoMotionSearch) {
+  const auto chosen = zelm::encoder::SadKernelsFor(CpuFeaturesPresent());
+  const auto portable = zelm::encoder::SadKernelsFor(0);
+  std::mt19937 random(19);
+  const uint32_t w = 72, h = 48;
+  std::vector<uint8_t> source(w * h), reference(w * h);
+  for (int kind = 0; kind < 3; ++kind) {
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const auto smooth = static_cast<uint8_t>(x / 5 + y / 7);
+        reference[y * w + x] = kind == 0 ? static_cast<uint8_t>(random()) : smooth;
+      }
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x)
+        source[y * w + x] = kind == 2 ? reference[((y + 3) % h) * w + (x + 5) % w]
+                                      : static_cast<uint8_t>(reference[y * w + x] + random() % 3);
+    const zelm::encoder::PlaneView s{source.data(), static_cast<int32_t>(w), w, h};
+    const zelm::encoder::PlaneView r{reference.data(), static_cast<int32_t>(w), w, h};
+    for (uint32_t y = 0; y < h; y += 8)
+      for (uint32_t x = 0; x < w; x += 8) {
+        const auto a = zelm::encoder::SearchMotion(s, r, x, y, chosen);
+        const auto b = zelm::encoder::SearchMotion(s, r, x, y, portable);
+        ASSERT_EQ(a.dx, b.dx) << kind << " " << x << "," << y;
+        ASSERT_EQ(a.dy, b.dy) << kind << " " << x << "," << y;
+        ASSERT_EQ(a.sad, b.sad) << kind << " " << x << "," << y;
+      }
   }
 }
 

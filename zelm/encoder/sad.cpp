@@ -44,9 +44,10 @@ uint32_t ScaledSadPortable(const uint8_t *half, const uint8_t *area, int32_t pit
 }
 
 SadKernels SadKernelsFor(uint32_t cpu_features) {
-  SadKernels k{Sad8x8Portable, Sad8x8BoundedPortable, ScaledSadPortable};
+  SadKernels k{Sad8x8Portable, Sad8x8BoundedPortable, ScaledSadPortable, nullptr};
 #if defined(__x86_64__) || defined(__i386__)
-  if (cpu_features & orv::platform::kCpuSse2) k = {Sad8x8Sse2, Sad8x8BoundedSse2, ScaledSadSse2};
+  if (cpu_features & orv::platform::kCpuSse2) k = {Sad8x8Sse2, Sad8x8BoundedSse2, ScaledSadSse2, nullptr};
+  if (cpu_features & orv::platform::kCpuSse41) k.row_of_8 = Sad8x8RowOf8Sse41;
 #else
   (void)cpu_features;
 #endif

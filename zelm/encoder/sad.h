@@ -17,10 +17,16 @@ using Sad8x8BoundedFn = uint32_t (*)(const uint8_t *a, int32_t pitch_a, const ui
 // for: each of its pixels against the four it covers.
 using ScaledSadFn = uint32_t (*)(const uint8_t *half, const uint8_t *area, int32_t pitch);
 
+// The SADs of a block against the reference at offsets 0..7 to the right of `reference`
+// (which must have 16 readable bytes in each of its 8 rows).
+using Sad8x8RowOf8Fn = void (*)(const uint8_t *block, int32_t pitch, const uint8_t *reference,
+                                int32_t reference_pitch, uint16_t sads[8]);
+
 struct SadKernels {
   Sad8x8Fn sad;
   Sad8x8BoundedFn bounded;
   ScaledSadFn scaled;
+  Sad8x8RowOf8Fn row_of_8;  // null where SADs one by one (bounded) are faster
 };
 
 // The portable kernels for features 0, SIMD ones for the processor features given;
@@ -37,6 +43,8 @@ uint32_t ScaledSadPortable(const uint8_t *half, const uint8_t *area, int32_t pit
 uint32_t Sad8x8Sse2(const uint8_t *a, int32_t pitch_a, const uint8_t *b, int32_t pitch_b);
 uint32_t Sad8x8BoundedSse2(const uint8_t *a, int32_t pitch_a, const uint8_t *b, int32_t pitch_b, uint32_t limit);
 uint32_t ScaledSadSse2(const uint8_t *half, const uint8_t *area, int32_t pitch);
+void Sad8x8RowOf8Sse41(const uint8_t *block, int32_t pitch, const uint8_t *reference, int32_t reference_pitch,
+                       uint16_t sads[8]);
 #endif
 
 }  // namespace zelm::encoder
