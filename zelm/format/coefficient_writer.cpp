@@ -159,19 +159,35 @@ void WriteCoefficients(BitWriter &out, const Coefficients &coef, uint32_t quanti
 // group for f - 1 and appends the other three to the same walk; a group coefficient
 // below its plane comes back as a single in the plane after. Singles always fire in
 // their own top plane, group values in their group's plane (clamped to it).
+// Group g (coefficients 4g .. 4g + 3) covers a 2x2 square of natural positions: the
+// one whose top-left position is that of its first coefficient.
+constexpr std::array<uint8_t, 16> kGroupCorner = [] {
+  std::array<uint8_t, 16> corner{};
+  for (uint32_t g = 0; g < 16; ++g) corner[g] = kScanOrder[4 * g];
+  return corner;
+}();
+static_assert([] {
+  for (uint32_t g = 0; g < 16; ++g)
+    for (uint32_t i = 0; i < 4; ++i)
+      if (kScanOrder[4 * g + i] != kGroupCorner[g] + (i & 1) + 8 * (i >> 1)) return false;
+  return true;
+}(), "each group of the coefficient order is a 2x2 square");
+
 uint32_t CoefficientBits(const Coefficients &coef, Coefficients &coded) {
-  // Magnitudes by coefficient order; the widest of a set is the bit width of their OR.
-  std::array<uint32_t, 64> magnitude;
-  magnitude[0] = 0;
-  for (uint32_t k = 1; k < 64; ++k) {
-    const int32_t v = coef[kScanOrder[k]];
-    const uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-    magnitude[k] = std::min<uint32_t>(m, kMaxCoefficient);
+  // Magnitudes in natural order (a loop the compiler vectorises); the widest of a set
+  // is the bit width of their OR.
+  std::array<uint32_t, 64> natural;
+  for (uint32_t p = 0; p < 64; ++p) {
+    const int32_t v = coef[p];
+    natural[p] = std::min<uint32_t>(v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v), kMaxCoefficient);
   }
-  std::array<uint32_t, 16> group_or;  // group g: coefficients 4g .. 4g + 3
+  natural[0] = 0;
+  auto magnitude = [&](uint32_t k) { return natural[kScanOrder[k]]; };
+  std::array<uint32_t, 16> group_or;
   uint32_t all = 0;
   for (uint32_t g = 0; g < 16; ++g) {
-    group_or[g] = magnitude[4 * g] | magnitude[4 * g + 1] | magnitude[4 * g + 2] | magnitude[4 * g + 3];
+    const uint32_t *corner = natural.data() + kGroupCorner[g];
+    group_or[g] = corner[0] | corner[1] | corner[8] | corner[9];
     all |= group_or[g];
   }
   coded.fill(0);
@@ -179,7 +195,7 @@ uint32_t CoefficientBits(const Coefficients &coef, Coefficients &coded) {
   uint32_t bits = kBitPlaneCountBits;
   auto send = [&](uint32_t k, int32_t plane) {
     const uint32_t low = 1u << plane;
-    const auto m = static_cast<int32_t>(std::clamp(magnitude[k], low, 2 * low - 1));
+    const auto m = static_cast<int32_t>(std::clamp(magnitude(k), low, 2 * low - 1));
     coded[kScanOrder[k]] = coef[kScanOrder[k]] < 0 ? -m : m;
     bits += static_cast<uint32_t>(plane) + 1;
   };
@@ -193,12 +209,12 @@ uint32_t CoefficientBits(const Coefficients &coef, Coefficients &coded) {
     return fires;
   };
   auto single = [&](int32_t c, uint32_t k) {
-    if (const int32_t f = visit(c, magnitude[k]); f >= 0) send(k, f);
+    if (const int32_t f = visit(c, magnitude(k)); f >= 0) send(k, f);
   };
   auto group = [&](int32_t f, uint32_t first) {
     bits += 4;
     for (uint32_t k = first; k < first + 4; ++k) {
-      if (magnitude[k] >> f) send(k, f);
+      if (magnitude(k) >> f) send(k, f);
       else single(f - 1, k);
     }
   };
