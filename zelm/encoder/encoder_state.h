@@ -43,6 +43,7 @@ struct FrameSlot {
   uint32_t target = 0, maximum = 0;
   bool key = false;
   uint32_t complexity = 0;  // bytes of entropy, for sharing the budget (rate_control.h)
+  bool measured = false;    // complexity holds against the slot before, which has not changed since
 };
 
 struct EncoderState {

@@ -157,6 +157,7 @@ void PutVideo(ZelmMakeHandle *h, uint32_t target, uint32_t maximum, uint32_t key
   slot.target = target;
   slot.maximum = maximum;
   slot.key = IsKeyFrame(s, key != 0);
+  slot.measured = false;
   ++s.window_count;
   ++s.frames_put;
 

@@ -20,10 +20,16 @@ void BeginWindowCompression(EncoderState &s) {
   const std::array<uint8_t *, kPlaneCount> *previous = &s.reference;
   for (uint32_t i = 0; i < s.window_count; ++i) {
     FrameSlot &slot = s.window[(s.window_first + i) % s.batch];
-    PlaneView now[kPlaneCount], before[kPlaneCount];
-    const uint32_t n = PlanesOf(s, slot.planes, now);
-    const uint32_t m = slot.key ? 0 : PlanesOf(s, *previous, before);
-    slot.complexity = m == n ? InterFrameComplexity({now, n}, {before, m}) : KeyFrameComplexity({now, n});
+    // Only the oldest frame (against new reference planes), the one after it (against
+    // the oldest, just gated) and frames new to the window measure differently from
+    // the last time.
+    if (i < 2 || !slot.measured) {
+      PlaneView now[kPlaneCount], before[kPlaneCount];
+      const uint32_t n = PlanesOf(s, slot.planes, now);
+      const uint32_t m = slot.key ? 0 : PlanesOf(s, *previous, before);
+      slot.complexity = m == n ? InterFrameComplexity({now, n}, {before, m}) : KeyFrameComplexity({now, n});
+      slot.measured = true;
+    }
     complexities[i] = slot.complexity;
     targets[i] = slot.target;
     previous = &slot.planes;
