@@ -1,8 +1,6 @@
 // The inverse transform eight lanes at a time: the column pass runs on the eight
 // columns at once, the row pass on the transposed block. 32-bit lanes wrap and shift
 // exactly as the portable version's registers, so the values are the same.
-#include <cstring>
-
 #include "platform/cpu_features.h"
 #include "zelm/format/idct.h"
 
@@ -85,20 +83,24 @@ ORV_AVX2 inline __m256i LowBytes(const __m256i s[8], int h) {
   return _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
 }
 
-inline int64_t Row8(const uint8_t *p) {
-  int64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
+// Four rows of eight bytes, pitch apart, as one register and back.
+ORV_AVX2 inline __m128i TwoRows(const uint8_t *p, int32_t pitch) {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + pitch)));
 }
 
 ORV_AVX2 inline __m256i LoadRows(const uint8_t *p, int32_t pitch) {
-  return _mm256_setr_epi64x(Row8(p), Row8(p + pitch), Row8(p + 2 * pitch), Row8(p + 3 * pitch));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(TwoRows(p, pitch)), TwoRows(p + 2 * pitch, pitch), 1);
+}
+
+ORV_AVX2 inline void StoreTwoRows(uint8_t *p, int32_t pitch, __m128i v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(p), v);
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(p + pitch), _mm_srli_si128(v, 8));
 }
 
 ORV_AVX2 inline void StoreRows(uint8_t *p, int32_t pitch, __m256i v) {
-  const int64_t rows[4] = {_mm256_extract_epi64(v, 0), _mm256_extract_epi64(v, 1), _mm256_extract_epi64(v, 2),
-                           _mm256_extract_epi64(v, 3)};
-  for (int r = 0; r < 4; ++r) std::memcpy(p + r * pitch, &rows[r], 8);
+  StoreTwoRows(p, pitch, _mm256_castsi256_si128(v));
+  StoreTwoRows(p + 2 * pitch, pitch, _mm256_extracti128_si256(v, 1));
 }
 
 }  // namespace
