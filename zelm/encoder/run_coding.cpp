@@ -9,24 +9,6 @@
 #include "zelm/format/scan_tables.h"
 
 namespace zelm::encoder {
-namespace {
-
-constexpr uint32_t kMaxRunLength = 16;
-
-// Runs hold at most sixteen values: an insertion sort beats a general sort there, and
-// the tolerance passes take a median for every run of every pass.
-uint8_t Median(const uint8_t *values, uint32_t n) {
-  std::array<uint8_t, kMaxRunLength> v;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t x = values[i];
-    uint32_t j = i;
-    for (; j > 0 && v[j - 1] > x; --j) v[j] = v[j - 1];
-    v[j] = x;
-  }
-  return n % 2 ? v[n / 2] : static_cast<uint8_t>((v[n / 2 - 1] + v[n / 2]) / 2);
-}
-
-}  // namespace
 
 uint32_t ChooseScanPattern(const uint8_t *pixels) {
   uint32_t best = 0, best_score = ~0u;
@@ -54,28 +36,14 @@ void AlongPattern(const uint8_t *pixels, uint32_t pattern, std::array<uint8_t, 6
 }
 
 uint32_t FlattenRuns(const std::array<uint8_t, 64> &along, uint32_t t, std::array<uint8_t, 64> &flat) {
-  uint32_t next = kToleranceEnd;
-  for (uint32_t i = 0; i < 64;) {
-    uint32_t lo = along[i], hi = along[i], j = i + 1;
-    for (; j < 64 && j - i < kMaxRunLength; ++j) {
-      const uint32_t nlo = std::min<uint32_t>(lo, along[j]), nhi = std::max<uint32_t>(hi, along[j]);
-      if (nhi - nlo > t) {
-        next = std::min(next, nhi - nlo);
-        break;
-      }
-      lo = nlo, hi = nhi;
-    }
-    std::fill(flat.begin() + i, flat.begin() + j, Median(along.data() + i, j - i));
-    i = j;
-  }
-  return next;
+  return TolerancePasses(along).Flatten(t, flat);
 }
 
 // A start's ranges, on its first run; past the end of the block above any tolerance.
 void TolerancePasses::Begin(uint32_t i) {
   Start &s = starts_[i];
   uint32_t lo = along_[i], hi = along_[i];
-  for (uint32_t n = 0; n < kMaxRun; ++n) {
+  for (uint32_t n = 0; n < kMaxRunLength; ++n) {
     if (i + n < 64) {
       lo = std::min<uint32_t>(lo, along_[i + n]), hi = std::max<uint32_t>(hi, along_[i + n]);
       s.range[n] = static_cast<uint16_t>(hi - lo);
@@ -103,10 +71,10 @@ uint32_t TolerancePasses::Flatten(uint32_t t, std::array<uint8_t, 64> &flat) {
     Start &s = starts_[i];
     if (s.length == 0) Begin(i);
     uint32_t n = s.length;  // values in the run
-    while (n < kMaxRun && s.range[n] <= t) ++n;
+    while (n < kMaxRunLength && s.range[n] <= t) ++n;
     s.length = static_cast<uint8_t>(n);
     // Ended by the tolerance rather than by the length limit or the block's end.
-    if (n < kMaxRun && s.range[n] != kToleranceEnd) next = std::min<uint32_t>(next, s.range[n]);
+    if (n < kMaxRunLength && s.range[n] != kToleranceEnd) next = std::min<uint32_t>(next, s.range[n]);
     std::memset(flat.data() + i, Median(s, i, n), n);
     i += n;
   }

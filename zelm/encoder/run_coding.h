@@ -15,6 +15,9 @@ namespace zelm::encoder {
 // offered, so that no chunk can outgrow its count field or a reader's buffer.
 inline constexpr uint32_t kMaxRunsPerBlock = 48;
 
+// The most values one run covers.
+inline constexpr uint32_t kMaxRunLength = 16;
+
 // Tolerances end at this value: no run was ended by the tolerance.
 inline constexpr uint32_t kToleranceEnd = 256;
 
@@ -30,11 +33,12 @@ ScanPatternChooser BestScanPatternChooser();
 void AlongPattern(const uint8_t *pixels, uint32_t pattern, std::array<uint8_t, 64> &along);
 
 // One pass at tolerance t: runs of at most 16 values whose range stays within t, each
-// filled with its median. Returns the next tolerance (the smallest range that ended a
-// run), or kToleranceEnd.
+// filled with its median (the middle value, or the mean of the two middle values
+// rounded down). Returns the next tolerance (the smallest range that ended a run), or
+// kToleranceEnd.
 uint32_t FlattenRuns(const std::array<uint8_t, 64> &along, uint32_t t, std::array<uint8_t, 64> &flat);
 
-// Every pass of one block, as FlattenRuns gives them, for the candidate sweep. A run
+// Every pass of one block, for the candidate sweep; FlattenRuns is one of them. A run
 // from a given start only grows from pass to pass (the tolerance only grows), so each
 // start keeps how far its run reached, with the range of each longer stretch, and its
 // values so far in order: a longer run inserts only its new values to find its median.
@@ -44,12 +48,11 @@ class TolerancePasses {
   uint32_t Flatten(uint32_t t, std::array<uint8_t, 64> &flat);
 
  private:
-  static constexpr uint32_t kMaxRun = 16;
   struct Start {
     uint8_t length = 0;                   // the run's values in the last pass that cut one here
     uint8_t sorted_count = 0;
-    std::array<uint8_t, kMaxRun> sorted;  // along[i ..] in order
-    std::array<uint16_t, kMaxRun> range;  // range[n]: largest - smallest of along[i .. i + n]
+    std::array<uint8_t, kMaxRunLength> sorted;  // along[i ..] in order
+    std::array<uint16_t, kMaxRunLength> range;  // range[n]: largest - smallest of along[i .. i + n]
   };
   void Begin(uint32_t i);
   uint8_t Median(Start &s, uint32_t i, uint32_t n);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <vector>
 
 #include "analysis_test_util.h"
 #include "zelm/encoder/candidate_sweeps.h"
@@ -183,8 +184,33 @@ TEST(RunCoding, NoLayoutNeedsMoreRunsThanTheBundleHolds) {
   }
 }
 
-// The candidate sweep's passes of a block are each what one pass alone gives, with
-// the same next tolerance, on smooth, noisy and two-level blocks.
+// One tolerance pass done plainly: each run grows while its range stays within t, up
+// to sixteen values, and takes the median of its sorted values.
+uint32_t PlainPass(const std::array<uint8_t, 64> &along, uint32_t t, std::array<uint8_t, 64> &flat) {
+  uint32_t next = kToleranceEnd;
+  for (uint32_t i = 0; i < 64;) {
+    uint32_t lo = along[i], hi = along[i], j = i + 1;
+    for (; j < 64 && j - i < 16; ++j) {
+      const uint32_t nlo = std::min<uint32_t>(lo, along[j]), nhi = std::max<uint32_t>(hi, along[j]);
+      if (nhi - nlo > t) {
+        next = std::min(next, nhi - nlo);
+        break;
+      }
+      lo = nlo, hi = nhi;
+    }
+    std::vector<uint8_t> v(along.begin() + i, along.begin() + j);
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    const auto median = static_cast<uint8_t>(n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+    std::fill(flat.begin() + i, flat.begin() + j, median);
+    i = j;
+  }
+  return next;
+}
+
+// The candidate sweep's passes of a block (and the one-pass function) are each what
+// the plain pass gives, with the same next tolerance, on smooth, noisy and two-level
+// blocks.
 TEST(RunCoding, TheSweepsPassesAreTheSinglePasses) {
   std::mt19937 rng(9);
   for (int round = 0; round < 400; ++round) {
@@ -199,9 +225,12 @@ TEST(RunCoding, TheSweepsPassesAreTheSinglePasses) {
     uint32_t passes = 0;
     for (uint32_t t = 0; t < kToleranceEnd; ++passes) {
       std::array<uint8_t, 64> single, swept;
-      const uint32_t next = FlattenRuns(along, t, single);
+      std::array<uint8_t, 64> alone;
+      const uint32_t next = PlainPass(along, t, single);
       ASSERT_EQ(sweep.Flatten(t, swept), next) << "round " << round << " t " << t;
       ASSERT_EQ(swept, single) << "round " << round << " t " << t;
+      ASSERT_EQ(FlattenRuns(along, t, alone), next) << "round " << round << " t " << t;
+      ASSERT_EQ(alone, single) << "round " << round << " t " << t;
       ASSERT_GT(next, t);
       t = next;
     }
